@@ -1,0 +1,47 @@
+# Set-up and everyday commands. Each target installs what is missing first,
+# so a fresh Debian machine needs nothing but make and this checkout.
+BUILD       ?= build
+ASAN_BUILD  ?= build-asan
+BENCH_BUILD ?= build-release
+JOBS        ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: deps configure build run test test-asan test-reliability bench format format-check clean
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	@cmake -S . -B $(BUILD) -DVELLUMCRAFT_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+
+build: configure
+	@cmake --build $(BUILD) -j $(JOBS)
+
+run: build
+	@$(BUILD)/bin/vellumcraft
+
+test: build
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --label-exclude reliability-full
+
+test-asan: deps
+	@cmake -S . -B $(ASAN_BUILD) -DVELLUMCRAFT_WERROR=ON -DVELLUMCRAFT_ASAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake --build $(ASAN_BUILD) -j $(JOBS)
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude 'e2e|reliability|reliability-full'
+
+test-reliability: build
+	@ctest --test-dir $(BUILD) --output-on-failure -L reliability
+
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMCRAFT_BUILD_BENCH=ON >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@mkdir -p $(BUILD)/bench
+	@bench/run $(BENCH_BUILD) $(BUILD)/bench
+
+format: configure
+	@cmake --build $(BUILD) --target format
+
+format-check: configure
+	@cmake --build $(BUILD) --target format-check
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)

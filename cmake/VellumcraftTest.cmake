@@ -1,0 +1,27 @@
+include(GoogleTest)
+
+# vellumcraft_add_test(NAME name SOURCES ... LIBS ... [LABELS ...] [QT] [TIMEOUT s])
+# One GoogleTest executable registered with CTest, test by test. QT runs it on the
+# offscreen platform with a QApplication made by the shared widget-test main.
+function(vellumcraft_add_test)
+  cmake_parse_arguments(ARG "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${ARG_NAME} ${ARG_SOURCES})
+  vellumcraft_warnings(${ARG_NAME})
+  set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  if(ARG_QT)
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} testsupport_qtmain GTest::gtest Qt6::Test)
+    set(env "QT_QPA_PLATFORM=offscreen;VELLUMCRAFT_BIN=${PROJECT_BINARY_DIR}/bin")
+  else()
+    target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS} GTest::gtest_main)
+    set(env "VELLUMCRAFT_BIN=${PROJECT_BINARY_DIR}/bin")
+  endif()
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 300)
+  endif()
+  if(NOT ARG_LABELS)
+    set(ARG_LABELS unit)
+  endif()
+  gtest_discover_tests(${ARG_NAME}
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES LABELS "${ARG_LABELS}" TIMEOUT ${ARG_TIMEOUT} ENVIRONMENT "${env}")
+endfunction()

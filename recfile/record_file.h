@@ -1,0 +1,144 @@
+// RecordFile: one record-manager file with its path, buffers, key layout,
+// position block and the status of its last call. The only place from
+// which the record manager is called.
+//
+// Every operation that calls the record manager repeats the call for as long
+// as the StatusHandler answers true, leaves the last status in Status and
+// returns nothing: callers read the outcome with GetStatus.
+//
+// Ownership: the handler belongs to the caller and must outlive the file. A
+// data buffer given to the constructor is lent: it must outlive the file and
+// is never freed by it; without one, Open allocates and owns it. The key
+// buffer is always owned. One thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "recfile/key_segment.h"
+#include "recfile/key_strings.h"
+#include "status/counted_string.h"
+#include "status/status_handler.h"
+
+class RecordFile {
+ public:
+  static constexpr std::uint8_t MaxKeySegments = 24;
+  static constexpr std::uint16_t SpecBufferSize = 665;
+  static constexpr std::uint16_t VariableDataBufferSize = 16384;
+  static constexpr std::uint16_t AcsLength = 265;
+  static constexpr std::uint8_t PositionBlockSize = 128;
+
+  // Record manager operation codes the layer issues.
+  static constexpr std::uint8_t OpOpen = 0;
+  static constexpr std::uint8_t OpClose = 1;
+  static constexpr std::uint8_t OpInsert = 2;
+  static constexpr std::uint8_t OpUpdate = 3;
+  static constexpr std::uint8_t OpGetEqual = 5;
+  static constexpr std::uint8_t OpGetNext = 6;
+  static constexpr std::uint8_t OpGetPrevious = 7;
+  static constexpr std::uint8_t OpCreate = 14;
+  static constexpr std::uint8_t OpStat = 15;
+  static constexpr std::uint8_t KeyOnlyBias = 50;
+
+  static constexpr std::int16_t OutOfMemory = 120;
+  static constexpr std::int16_t DataBufferTooShort = 22;
+
+  // The constructor (Init) for callers that want no object when memory is
+  // short: an empty pointer when the RecordFile cannot be allocated.
+  static std::unique_ptr<RecordFile> Make(std::string_view name, StatusHandler* handler,
+                                          std::uint8_t* dataBuffer, std::uint16_t dataBufferSize);
+
+  // Init: keeps the first 79 characters of name; makes no call.
+  RecordFile(std::string_view name, StatusHandler* handler, std::uint8_t* dataBuffer,
+             std::uint16_t dataBufferSize);
+  // Done: frees the owned buffers; does not close the file (call Close first).
+  virtual ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+
+  // Opens the file, reads its statistics and allocates the buffers. Does
+  // nothing when already open. Status 120 when a buffer cannot be had.
+  void Open(std::int8_t mode, std::string_view owner);
+  // Closes the file; does nothing when it is not open.
+  void Close();
+  // Reads the file's statistics into buffer (SpecBufferSize bytes).
+  void Stat(std::uint8_t* buffer);
+  bool ShouldRetry(std::int16_t status, std::uint8_t operation, const FileNameString& name);
+  std::int16_t GetStatus() const { return status_; }
+
+  // Key layout and creation.
+  void AddKey(std::uint16_t position, std::uint16_t length, std::uint16_t flags,
+              std::uint8_t extendedType, std::uint8_t nullValue, std::uint8_t justification);
+  void Create(std::uint16_t fileFlags, std::uint16_t recordLength, std::uint16_t pageSize,
+              std::uint16_t preallocation, std::int8_t keyNumber);
+
+  // Record operations.
+  void GetRecord(std::int16_t operation, std::int16_t bias);
+  void Insert();
+  void Update();
+  void ClearRecord();
+  void BuildKey(const void* value1 = nullptr, const void* value2 = nullptr,
+                const void* value3 = nullptr, const void* value4 = nullptr,
+                const void* value5 = nullptr, const void* value6 = nullptr);
+  void NormalizeKeyFields();
+  void SetReporting(bool enabled);
+
+  // The alternate collating sequence file for the next Create; empty = none.
+  void SetAcsFileName(std::string_view name) { acsFileName_ = name; }
+
+  // Read access to the fields.
+  const FileNameString& FileName() const { return fileName_; }
+  const FileNameString& AcsFileName() const { return acsFileName_; }
+  std::uint8_t* DataBuffer() const { return dataBuffer_; }
+  std::uint16_t DataBufferSize() const { return dataBufferSize_; }
+  bool OwnsDataBuffer() const { return ownsDataBuffer_; }
+  std::uint16_t DataLength() const { return dataLength_; }
+  std::uint16_t RecordLength() const { return recordLength_; }
+  const std::uint8_t* KeyBuffer() const { return keyBuffer_.get(); }
+  std::uint8_t KeyBufferSize() const { return keyBufferSize_; }
+  std::uint8_t SegmentCount() const { return segmentCount_; }
+  std::int16_t KeyNumber() const { return keyNumber_; }
+  std::uint8_t IndexCount() const { return indexCount_; }
+  bool IsOpen() const { return isOpen_; }
+  StatusHandler* Handler() const { return handler_; }
+  // Segment n, 1 to MaxKeySegments.
+  const KeySegment& Segment(std::uint8_t n) const { return segments_[n - 1u]; }
+  // First segment of key k (0 to 23); 0 = key not defined.
+  std::uint8_t FirstSegment(std::uint8_t k) const { return firstSegment_[k]; }
+  const std::array<std::uint8_t, PositionBlockSize>& PositionBlock() const {
+    return positionBlock_;
+  }
+  bool VariableLength() const { return variableLength_; }
+  bool UseStatLayout() const { return useStatLayout_; }
+  std::uint8_t PendingKeyLength() const { return pendingKeyLength_; }
+
+ private:
+  void TakeLayoutFromStatistics(const std::uint8_t* statistics);
+  void WriteRecord(std::uint8_t operation);
+  void JustifyInto(KeyString& working, const KeySegment& segment) const;
+
+  FileNameString fileName_;
+  FileNameString acsFileName_;
+  std::uint8_t* dataBuffer_ = nullptr;
+  std::uint16_t dataBufferSize_ = 0;
+  bool ownsDataBuffer_ = false;
+  std::uint16_t dataLength_ = 0;
+  std::uint16_t recordLength_ = 0;
+  std::unique_ptr<std::uint8_t[]> keyBuffer_;
+  std::uint8_t keyBufferSize_ = 0;
+  std::uint8_t segmentCount_ = 0;
+  std::int16_t keyNumber_ = 0;
+  std::uint8_t indexCount_ = 0;
+  std::int16_t status_ = 0;
+  bool isOpen_ = false;
+  StatusHandler* handler_ = nullptr;
+  std::array<KeySegment, MaxKeySegments> segments_{};
+  std::array<std::uint8_t, MaxKeySegments> firstSegment_{};
+  std::array<std::uint8_t, PositionBlockSize> positionBlock_{};
+  bool variableLength_ = false;
+  bool useStatLayout_ = true;
+  std::uint8_t pendingKeyLength_ = 0;
+  std::unique_ptr<std::uint8_t[]> ownedDataBuffer_;
+};

@@ -1,0 +1,170 @@
+// The real platform services: the poll of the busy pause and the Qt message box.
+#include "platform/platform.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QWidget>
+#include <chrono>
+#include <functional>
+
+namespace {
+
+double CpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// A check of the poll, not of speed: a pause must not spin a core.
+TEST(PlatformPoll, RealPauseUsesLittleProcessorTime) {
+  const double cpuBefore = CpuSeconds();
+  const std::uint32_t start = platform::GetCurrentTime();
+  while (platform::GetCurrentTime() - start < 400u)
+    platform::PeekMessage(platform::PM_NOREMOVE);
+  const double cpu = CpuSeconds() - cpuBefore;
+  EXPECT_LT(cpu, 0.1) << "cpu seconds over a 0.4 s pause";
+}
+
+TEST(PlatformPoll, TickCountAdvancesInMilliseconds) {
+  const std::uint32_t a = platform::GetCurrentTime();
+  QTest::qWait(50);
+  const std::uint32_t elapsed = platform::GetCurrentTime() - a;
+  EXPECT_GE(elapsed, 45u);
+  EXPECT_LT(elapsed, 5000u);
+}
+
+// Runs action on the box as soon as it is shown, then returns the box's result.
+int ShowAndAct(QWidget* owner, const std::string& text, const std::string& caption, unsigned style,
+               const std::function<void(QMessageBox*)>& action) {
+  QMessageBox* seen = nullptr;
+  QTimer timer;
+  timer.setInterval(5);
+  QObject::connect(&timer, &QTimer::timeout, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      if (box != nullptr && box->isVisible() && box != seen) {
+        seen = box;
+        action(box);
+        return;
+      }
+    }
+  });
+  timer.start();
+  return platform::MessageBox(owner, text, caption, style);
+}
+
+QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
+  for (QAbstractButton* b : box->buttons()) {
+    if (b->text().remove('&') == text)
+      return b;
+  }
+  return nullptr;
+}
+
+TEST(PlatformMessageBox, ShowsTextCaptionButtonsIconAndOwner) {
+  QWidget owner;
+  owner.show();
+  QString caption, text;
+  QStringList buttons;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QWidget* parent = nullptr;
+  const int result =
+      ShowAndAct(&owner, "Btrieve Error # 4 - x\r\nBtrieve Opcode # 5 - y\r\n", "BTRIEVE IO ERROR",
+                 platform::MB_ICONQUESTION | platform::MB_ABORTRETRYIGNORE, [&](QMessageBox* box) {
+                   caption = box->windowTitle();
+                   text = box->text();
+                   icon = box->icon();
+                   parent = box->parentWidget();
+                   for (QAbstractButton* b : box->buttons())
+                     buttons << b->text().remove('&');
+                   ButtonWithText(box, "Retry")->click();
+                 });
+  EXPECT_EQ(result, platform::IDRETRY);
+  EXPECT_EQ(caption, "BTRIEVE IO ERROR");
+  EXPECT_EQ(text, "Btrieve Error # 4 - x\nBtrieve Opcode # 5 - y\n");
+  EXPECT_EQ(icon, QMessageBox::Question);
+  EXPECT_EQ(parent, &owner);
+  buttons.sort();
+  EXPECT_EQ(buttons, (QStringList{"Abort", "Ignore", "Retry"}));
+}
+
+TEST(PlatformMessageBox, EachStyleAnswersWithItsButtons) {
+  const struct {
+    unsigned style;
+    const char* button;
+    int result;
+    QMessageBox::Icon icon;
+  } rows[] = {
+      {platform::MB_OK | platform::MB_ICONEXCLAMATION, "OK", platform::IDOK, QMessageBox::Warning},
+      {platform::MB_YESNO | platform::MB_ICONQUESTION, "Yes", platform::IDYES,
+       QMessageBox::Question},
+      {platform::MB_YESNO | platform::MB_ICONQUESTION, "No", platform::IDNO, QMessageBox::Question},
+      {platform::MB_ABORTRETRYIGNORE | platform::MB_ICONSTOP, "Abort", platform::IDABORT,
+       QMessageBox::Critical},
+      {platform::MB_ABORTRETRYIGNORE, "Ignore", platform::IDIGNORE, QMessageBox::NoIcon},
+  };
+  for (const auto& row : rows) {
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    const int result = ShowAndAct(nullptr, "t", "c", row.style, [&](QMessageBox* box) {
+      icon = box->icon();
+      QAbstractButton* b = ButtonWithText(box, row.button);
+      ASSERT_NE(b, nullptr) << row.button;
+      b->click();
+    });
+    EXPECT_EQ(result, row.result) << row.button;
+    EXPECT_EQ(icon, row.icon) << row.button;
+  }
+}
+
+// The old boxes with a choice had no way out but their buttons.
+TEST(PlatformMessageBox, EscapeAndCloseDoNothingWhereThereIsAChoice) {
+  for (unsigned style : {platform::MB_ABORTRETRYIGNORE, platform::MB_YESNO}) {
+    int attempts = 0;
+    const int result = ShowAndAct(nullptr, "t", "c", style, [&](QMessageBox* box) {
+      QTest::keyClick(box, Qt::Key_Escape);
+      box->close();
+      ++attempts;
+      EXPECT_TRUE(box->isVisible());
+      ButtonWithText(box, style == platform::MB_YESNO ? "No" : "Ignore")->click();
+    });
+    EXPECT_EQ(attempts, 1);
+    EXPECT_EQ(result, style == platform::MB_YESNO ? platform::IDNO : platform::IDIGNORE);
+  }
+  // A box with one button closes with Esc and answers it.
+  const int ok = ShowAndAct(nullptr, "t", "c", platform::MB_OK,
+                            [](QMessageBox* box) { QTest::keyClick(box, Qt::Key_Escape); });
+  EXPECT_EQ(ok, platform::IDOK);
+}
+
+TEST(PlatformMessageBox, OwnerlessBoxLeavesOtherWindowsUsable) {
+  QWidget window;
+  window.show();
+  bool windowEnabled = false;
+  ShowAndAct(nullptr, "Value is not in the range 0 to 5000.", "Validator",
+             platform::MB_OK | platform::MB_ICONEXCLAMATION, [&](QMessageBox* box) {
+               EXPECT_EQ(box->parentWidget(), nullptr);
+               EXPECT_EQ(box->windowModality(), Qt::NonModal);
+               windowEnabled = window.isEnabled() && QApplication::activeModalWidget() == nullptr;
+               box->button(QMessageBox::Ok)->click();
+             });
+  EXPECT_TRUE(windowEnabled);
+}
+
+// After the quit request every box ends without a button, at once.
+TEST(PlatformMessageBox, QuitEndsABoxAndLaterBoxesAnswerNothing) {
+  const int inside = ShowAndAct(nullptr, "t", "c", platform::MB_YESNO,
+                                [](QMessageBox*) { platform::PostQuitMessage(999); });
+  EXPECT_EQ(inside, 0);
+  const int later = platform::MessageBox(nullptr, "t", "c", platform::MB_YESNO);
+  EXPECT_EQ(later, 0);
+}
+
+}  // namespace
