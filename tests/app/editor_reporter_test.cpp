@@ -30,7 +30,8 @@ TEST(EditorReporter, MessagesOfTheReport) {
     EditorReporter reporter(&owner);
     StatusHandler handler(&reporter);
     platform.Answer(platform::IDIGNORE);
-    EXPECT_FALSE(handler.HandleStatus(row.status, row.operation, std::string(120, 'x')));
+    EXPECT_EQ(handler.ReportStatus(row.status, row.operation, std::string(120, 'x')),
+              ReportDecision::Ignore);
     ASSERT_EQ(platform.Boxes().size(), 1u);
     const testsupport::BoxCall& box = platform.Boxes()[0];
     EXPECT_EQ(box.text, row.message);
