@@ -1,0 +1,140 @@
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "tool/c_header.h"
+#include "tool/csv_format.h"
+#include "tool/json_format.h"
+
+namespace {
+
+const std::vector<Message> Sample = {
+    {-7, "MINUS_SEVEN", "below zero"},
+    {0, "", ""},
+    {4, "Key, \"quoted\"", "a text, with commas and \"quotes\""},
+    {31, "  padded  ", "caf\xC3\xA9 \xE2\x82\xAC"},
+    {5000, "LAST", "line one\r\nline two"},
+};
+
+void ExpectSameRows(const InputRows& read, const std::vector<Message>& expected) {
+  ASSERT_TRUE(read.Problems.empty()) << read.Problems.front().What;
+  ASSERT_EQ(read.Rows.size(), expected.size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    EXPECT_EQ(read.Rows[i].Number, std::to_string(expected[i].Number));
+    EXPECT_EQ(read.Rows[i].Name, expected[i].Name);
+    EXPECT_EQ(read.Rows[i].Text, expected[i].Text);
+  }
+}
+
+TEST(CsvFormat, WritesRfc4180AndReadsItBack) {
+  std::ostringstream out;
+  WriteCsv(out, Sample);
+  const std::string csv = out.str();
+  EXPECT_TRUE(csv.starts_with("number,name,text\r\n"));
+  EXPECT_NE(csv.find("4,\"Key, \"\"quoted\"\"\","), std::string::npos);
+  ExpectSameRows(ReadCsv(csv), Sample);
+}
+
+TEST(CsvFormat, RowsKnowTheirLinesAndColumnsGoByHeader) {
+  const std::string csv =
+      "text,number,name\n"
+      "\"two\nlines\",1,ONE\n"
+      "\n"
+      "plain,2,TWO\n";
+  const InputRows read = ReadCsv(csv);
+  ASSERT_TRUE(read.Problems.empty());
+  ASSERT_EQ(read.Rows.size(), 2u);
+  EXPECT_EQ(read.Rows[0].Line, 2u);
+  EXPECT_EQ(read.Rows[0].Text, "two\nlines");
+  EXPECT_EQ(read.Rows[1].Line, 5u);
+  EXPECT_EQ(read.Rows[1].Name, "TWO");
+}
+
+TEST(CsvFormat, ProblemsNameTheirLine) {
+  const struct {
+    const char* csv;
+    std::size_t line;
+    const char* what;
+  } rows[] = {
+      {"number,name,text\n1,a,b\n2,a\n", 3, "expected 3 fields, found 2"},
+      {"number,name,text\n1,a,b\n2,a\"b,c\n", 3, "malformed CSV"},
+      {"number,name,text\n1,a,\"never ends\n", 2, "malformed CSV"},
+      {"number,label,text\n", 1, "the header has no column name"},
+      {"", 0, "no header row"},
+  };
+  for (const auto& row : rows) {
+    const InputRows read = ReadCsv(row.csv);
+    ASSERT_FALSE(read.Problems.empty()) << row.csv;
+    EXPECT_EQ(read.Problems.front().Line, row.line) << row.csv;
+    EXPECT_NE(read.Problems.front().What.find(row.what), std::string::npos)
+        << read.Problems.front().What;
+  }
+}
+
+TEST(JsonFormat, WritesOneObjectPerLineAndReadsItBack) {
+  std::ostringstream out;
+  WriteJson(out, Sample);
+  const std::string json = out.str();
+  EXPECT_TRUE(json.starts_with("[\n  {\"number\":-7,\"name\":\"MINUS_SEVEN\",\"text\":\"below"))
+      << json;
+  const InputRows read = ReadJson(json);
+  ExpectSameRows(read, Sample);
+  EXPECT_EQ(read.Rows[2].Line, 4u);
+  std::ostringstream empty;
+  WriteJson(empty, {});
+  EXPECT_EQ(empty.str(), "[]\n");
+}
+
+TEST(JsonFormat, ProblemsNameTheirLine) {
+  const std::string json =
+      "[\n"
+      "  {\"number\": 1, \"name\": \"a\", \"text\": \"b\"},\n"
+      "  {\"number\": 1.5, \"name\": \"a\"},\n"
+      "  {\"name\": \"a\"},\n"
+      "  {\"number\": \"12\", \"name\": 3},\n"
+      "  [1, 2],\n"
+      "  {\"number\": 2, \"colour\": \"red\"}\n"
+      "]\n";
+  const InputRows read = ReadJson(json);
+  ASSERT_EQ(read.Rows.size(), 1u);
+  ASSERT_EQ(read.Problems.size(), 5u);
+  const std::size_t lines[] = {3, 4, 5, 6, 7};
+  for (std::size_t i = 0; i < 5; ++i)
+    EXPECT_EQ(read.Problems[i].Line, lines[i]) << i;
+  EXPECT_FALSE(ReadJson("{\"number\": 1}").Problems.empty());
+  EXPECT_FALSE(ReadJson("[ {\"number\": 1,, } ]").Problems.empty());
+  EXPECT_FALSE(ReadJson("[{\"number\":1,\"name\":\"\xFF\"}]").Problems.empty());
+}
+
+TEST(CHeaderFormat, IdentifiersFromNames) {
+  const struct {
+    const char* name;
+    int number;
+    const char* id;
+  } rows[] = {
+      {"KEY_NOT_FOUND", 4, "KEY_NOT_FOUND"},
+      {"Key not found!", 4, "Key_not_found_"},
+      {"2nd try", 7, "E2nd_try"},
+      {"_hidden", 8, "E_hidden"},
+      {"", 9, "ERROR_9"},
+      {"***", -3, "ERROR_M3"},
+      {"caf\xC3\xA9", 1, "caf_"},
+      {"int", 2, "int_"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(IdentifierFor(row.name, row.number), row.id) << row.name;
+}
+
+TEST(CHeaderFormat, CollisionsAreResolvedAndReported) {
+  const CHeader header = MakeCHeader(
+      {{1, "DUP", "first */ text"}, {2, "DUP", ""}, {-2, "DUP", ""}, {3, "DUP_2", ""}}, "my.err");
+  EXPECT_NE(header.Text.find("#ifndef ERRFILE_MY_ERR_H"), std::string::npos);
+  EXPECT_NE(header.Text.find("#define DUP 1 /* first * / text */\n"), std::string::npos);
+  EXPECT_NE(header.Text.find("#define DUP_2 2\n"), std::string::npos);
+  EXPECT_NE(header.Text.find("#define DUP_M2 (-2)\n"), std::string::npos);
+  EXPECT_NE(header.Text.find("#define DUP_2_3 3\n"), std::string::npos);
+  ASSERT_EQ(header.Renamed.size(), 3u);
+  EXPECT_EQ(header.Renamed[0], "2: \"DUP\" -> DUP_2");
+}
+
+}  // namespace

@@ -1,0 +1,44 @@
+#include "tool/progress_bar.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+
+namespace {
+
+constexpr auto Moment = std::chrono::milliseconds(300);
+constexpr auto RedrawInterval = std::chrono::milliseconds(100);
+constexpr std::size_t Width = 30;
+
+}  // namespace
+
+ProgressBar::ProgressBar(std::string label, std::size_t total)
+    : label_(std::move(label)),
+      total_(total),
+      terminal_(isatty(STDERR_FILENO) == 1),
+      start_(std::chrono::steady_clock::now()),
+      lastDraw_(start_) {}
+
+ProgressBar::~ProgressBar() {
+  if (shown_)
+    std::fputs("\r\033[K", stderr);
+}
+
+void ProgressBar::Update(std::size_t done) {
+  if (!terminal_ || total_ == 0)
+    return;
+  const auto now = std::chrono::steady_clock::now();
+  if (now - start_ < Moment || now - lastDraw_ < RedrawInterval)
+    return;
+  lastDraw_ = now;
+  Draw(done);
+}
+
+void ProgressBar::Draw(std::size_t done) {
+  shown_ = true;
+  const std::size_t filled = done >= total_ ? Width : done * Width / total_;
+  std::string bar(filled, '#');
+  bar.resize(Width, '.');
+  std::fprintf(stderr, "\r%s [%s] %zu/%zu", label_.c_str(), bar.c_str(), done, total_);
+  std::fflush(stderr);
+}
