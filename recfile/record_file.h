@@ -115,9 +115,23 @@ class RecordFile {
   std::uint8_t PendingKeyLength() const { return pendingKeyLength_; }
 
  private:
+  // Status of an Open whose statistics describe more keys or segments than
+  // the layout can hold ("Number of keys is invalid").
+  static constexpr std::int16_t InvalidKeyLayout = 26;
+
+  // One record-manager call, repeated while ShouldRetry answers true; the
+  // buffers and lengths go back as the previous attempt left them.
+  void CallWithRetry(std::uint16_t operation, std::uint8_t reportedOperation, void* data,
+                     std::uint16_t* dataLength, void* key, std::uint8_t keyLength,
+                     std::int8_t keyNumber);
+  static bool StatisticsLayoutFits(const std::uint8_t* statistics);
   void TakeLayoutFromStatistics(const std::uint8_t* statistics);
   void WriteRecord(std::uint8_t operation);
   void JustifyInto(KeyString& working, const KeySegment& segment) const;
+  // The bytes that may really be touched: 0 while a buffer is missing, as
+  // after an allocation failure.
+  std::uint16_t DataRoom() const { return dataBuffer_ != nullptr ? dataBufferSize_ : 0; }
+  std::uint8_t KeyRoom() const { return keyBuffer_ != nullptr ? keyBufferSize_ : 0; }
 
   FileNameString fileName_;
   FileNameString acsFileName_;

@@ -1,0 +1,140 @@
+#include <algorithm>
+
+#include "recfile/allocation.h"
+#include "recfile/little_endian.h"
+#include "recfile/name_key.h"
+#include "recfile/record_file.h"
+#include "recfile/record_manager.h"
+
+namespace {
+
+constexpr std::size_t MaxOwnerLength = 8;
+constexpr std::uint8_t Blank = 0x20;
+
+// Offsets in the statistics buffer.
+constexpr std::size_t RecordLengthAt = 0;
+constexpr std::size_t KeyCountAt = 4;
+constexpr std::size_t FileFlagsAt = 10;
+constexpr std::uint16_t VariableLengthFlag = 0x01;
+constexpr std::size_t SpecificationSize = 16;
+constexpr std::size_t SegmentPositionAt = 0;
+constexpr std::size_t SegmentLengthAt = 2;
+constexpr std::size_t SegmentFlagsAt = 4;
+constexpr std::size_t SegmentTypeAt = 10;
+constexpr std::size_t SegmentNullAt = 11;
+
+const std::uint8_t* SegmentAt(const std::uint8_t* statistics, std::size_t n) {
+  return statistics + SpecificationSize * n;
+}
+
+bool ContinuesKey(const std::uint8_t* segment) {
+  return (ReadWord(segment + SegmentFlagsAt) & KeySegment::SegmentedFlag) != 0;
+}
+
+}  // namespace
+
+void RecordFile::Open(std::int8_t mode, std::string_view owner) {
+  if (isOpen_)
+    return;
+  NameKey nameKey(fileName_);
+  std::array<std::uint8_t, SpecBufferSize> statistics{};
+  const std::size_t ownerLength = std::min(owner.size(), MaxOwnerLength);
+  std::copy_n(owner.begin(), ownerLength, statistics.begin());
+  auto dataLength = static_cast<std::uint16_t>(ownerLength);
+  CallWithRetry(OpOpen, OpOpen, statistics.data(), &dataLength, nameKey.Bytes.data(),
+                nameKey.Length, mode);
+  isOpen_ = status_ == 0;
+  if (!isOpen_)
+    return;
+
+  Stat(statistics.data());
+  if (status_ != 0)
+    return;
+  // A layout that would not fit is refused before any field changes, so the
+  // file is left as after a failed Stat.
+  if (useStatLayout_ && !StatisticsLayoutFits(statistics.data())) {
+    status_ = InvalidKeyLayout;
+    ShouldRetry(status_, OpStat, fileName_);
+    return;
+  }
+
+  indexCount_ = static_cast<std::uint8_t>(ReadWord(&statistics[KeyCountAt]) & 0xFFu);
+  variableLength_ = (ReadWord(&statistics[FileFlagsAt]) & VariableLengthFlag) != 0;
+  recordLength_ = ReadWord(&statistics[RecordLengthAt]);
+  if (useStatLayout_)
+    TakeLayoutFromStatistics(statistics.data());
+
+  if (ownsDataBuffer_) {
+    dataBufferSize_ = variableLength_ ? VariableDataBufferSize : recordLength_;
+    ownedDataBuffer_ = dataBufferSize_ > 0 ? AllocateBlock(dataBufferSize_) : nullptr;
+    dataBuffer_ = ownedDataBuffer_.get();
+  }
+  keyBuffer_ = keyBufferSize_ > 0 ? AllocateBlock(keyBufferSize_) : nullptr;
+  if ((dataBuffer_ == nullptr && dataBufferSize_ > 0) ||
+      (keyBuffer_ == nullptr && keyBufferSize_ > 0)) {
+    status_ = OutOfMemory;
+    // The handler hears of it, but there is no call to repeat.
+    ShouldRetry(status_, OpOpen, fileName_);
+    return;
+  }
+  std::fill_n(dataBuffer_, dataBufferSize_, Blank);
+  std::fill_n(keyBuffer_.get(), keyBufferSize_, Blank);
+  pendingKeyLength_ = 0;
+}
+
+bool RecordFile::StatisticsLayoutFits(const std::uint8_t* statistics) {
+  const auto keys = static_cast<std::uint8_t>(ReadWord(statistics + KeyCountAt) & 0xFFu);
+  std::size_t segments = 0;
+  for (std::size_t k = 0; k < keys; ++k) {
+    do {
+      if (segments == MaxKeySegments)
+        return false;
+      ++segments;
+    } while (ContinuesKey(SegmentAt(statistics, segments)));
+  }
+  return true;
+}
+
+void RecordFile::TakeLayoutFromStatistics(const std::uint8_t* statistics) {
+  segmentCount_ = 0;
+  for (std::size_t k = 0; k < indexCount_; ++k) {
+    firstSegment_[k] = static_cast<std::uint8_t>(segmentCount_ + 1);
+    do {
+      ++segmentCount_;
+      pendingKeyLength_ = static_cast<std::uint8_t>(
+          pendingKeyLength_ + ReadWord(SegmentAt(statistics, segmentCount_) + SegmentLengthAt));
+    } while (ContinuesKey(SegmentAt(statistics, segmentCount_)));
+    keyBufferSize_ = std::max(keyBufferSize_, pendingKeyLength_);
+    pendingKeyLength_ = 0;
+  }
+  for (std::size_t n = 1; n <= segmentCount_; ++n) {
+    const std::uint8_t* segment = SegmentAt(statistics, n);
+    segments_[n - 1] = KeySegment{ReadWord(segment + SegmentPositionAt),
+                                  ReadWord(segment + SegmentLengthAt),
+                                  ReadWord(segment + SegmentFlagsAt),
+                                  segment[SegmentTypeAt],
+                                  segment[SegmentNullAt],
+                                  0};
+  }
+}
+
+void RecordFile::Stat(std::uint8_t* buffer) {
+  dataLength_ = SpecBufferSize;
+  // The record manager wants a key buffer here; nothing in it is used.
+  std::array<std::uint8_t, PositionBlockSize> scratchKey{};
+  CallWithRetry(OpStat, OpStat, buffer, &dataLength_, scratchKey.data(), PositionBlockSize, 0);
+}
+
+void RecordFile::Close() {
+  if (!isOpen_)
+    return;
+  std::uint16_t scratchWord = 0;
+  std::uint16_t lengthWord = 0;
+  do {
+    scratchWord = 0;
+    lengthWord = 0;
+    status_ = CallRecordManager(OpClose, positionBlock_.data(), &scratchWord, &lengthWord,
+                                &scratchWord, 0, 0);
+  } while (ShouldRetry(status_, OpClose, fileName_));
+  isOpen_ = status_ != 0;
+}

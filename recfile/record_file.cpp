@@ -1,0 +1,43 @@
+#include "recfile/record_file.h"
+
+#include <new>
+
+#include "recfile/allocation.h"
+#include "recfile/record_manager.h"
+
+std::unique_ptr<RecordFile> RecordFile::Make(std::string_view name, StatusHandler* handler,
+                                             std::uint8_t* dataBuffer,
+                                             std::uint16_t dataBufferSize) {
+  if (AllocationShouldFail())
+    return nullptr;
+  return std::unique_ptr<RecordFile>(new (std::nothrow)
+                                         RecordFile(name, handler, dataBuffer, dataBufferSize));
+}
+
+RecordFile::RecordFile(std::string_view name, StatusHandler* handler, std::uint8_t* dataBuffer,
+                       std::uint16_t dataBufferSize)
+    : fileName_(name),
+      dataBuffer_(dataBuffer),
+      // An owned buffer has no size until Open knows the record length.
+      dataBufferSize_(dataBuffer == nullptr ? std::uint16_t{0} : dataBufferSize),
+      ownsDataBuffer_(dataBuffer == nullptr),
+      handler_(handler) {}
+
+RecordFile::~RecordFile() = default;
+
+bool RecordFile::ShouldRetry(std::int16_t status, std::uint8_t operation,
+                             const FileNameString& name) {
+  const FileNameString copy = name;
+  if (handler_ == nullptr)
+    return false;
+  return handler_->HandleStatus(status, operation, copy);
+}
+
+void RecordFile::CallWithRetry(std::uint16_t operation, std::uint8_t reportedOperation, void* data,
+                               std::uint16_t* dataLength, void* key, std::uint8_t keyLength,
+                               std::int8_t keyNumber) {
+  do {
+    status_ = CallRecordManager(operation, positionBlock_.data(), data, dataLength, key, keyLength,
+                                keyNumber);
+  } while (ShouldRetry(status_, reportedOperation, fileName_));
+}

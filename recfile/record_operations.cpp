@@ -1,0 +1,45 @@
+#include <algorithm>
+
+#include "recfile/record_file.h"
+#include "recfile/record_manager.h"
+
+void RecordFile::GetRecord(std::int16_t operation, std::int16_t bias) {
+  dataLength_ = DataRoom();
+  // The handler is told the operation without the bias.
+  CallWithRetry(static_cast<std::uint16_t>(operation + bias), static_cast<std::uint8_t>(operation),
+                dataBuffer_, &dataLength_, keyBuffer_.get(), KeyRoom(),
+                static_cast<std::int8_t>(keyNumber_));
+}
+
+void RecordFile::Insert() {
+  WriteRecord(OpInsert);
+}
+
+void RecordFile::Update() {
+  WriteRecord(OpUpdate);
+}
+
+void RecordFile::WriteRecord(std::uint8_t operation) {
+  NormalizeKeyFields();
+  do {
+    // Checked on every attempt: a failed one may leave another length in
+    // the word, and the record manager would read past the buffer.
+    if (recordLength_ > DataRoom()) {
+      status_ = DataBufferTooShort;
+      ShouldRetry(status_, operation, fileName_);
+      return;
+    }
+    status_ = CallRecordManager(operation, positionBlock_.data(), dataBuffer_, &recordLength_,
+                                keyBuffer_.get(), KeyRoom(), static_cast<std::int8_t>(keyNumber_));
+  } while (ShouldRetry(status_, operation, fileName_));
+}
+
+void RecordFile::ClearRecord() {
+  std::fill_n(dataBuffer_, DataRoom(), std::uint8_t{0});
+  dataLength_ = 0;
+}
+
+void RecordFile::SetReporting(bool enabled) {
+  if (handler_ != nullptr)
+    handler_->SetEnabled(enabled);
+}
