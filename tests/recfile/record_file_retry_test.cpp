@@ -1,0 +1,221 @@
+// The retry loop around every record-manager call: what a repeated call
+// hands over, which operation code the handler hears, and the cases where
+// nothing is repeated.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/recfile/record_file_fixture.h"
+
+namespace recfiletest {
+namespace {
+
+// One way of reaching the record manager: how to get the file ready, how
+// to make the call, and the codes it should show.
+struct CallCase {
+  const char* name;
+  bool needsOpenFile;
+  std::function<void(RecordFile&)> act;
+  std::uint16_t operationSent;
+  std::uint8_t operationReported;
+  bool statFollows = false;  // a successful open goes on to read the statistics
+};
+
+std::array<std::uint8_t, 665> statBuffer;
+
+const std::vector<CallCase>& CallCases() {
+  static const std::vector<CallCase> cases = {
+      {"open", false, [](RecordFile& f) { f.Open(0, "OWNER"); }, 0, 0, true},
+      {"stat", true, [](RecordFile& f) { f.Stat(statBuffer.data()); }, 15, 15},
+      {"get equal", true, [](RecordFile& f) { f.GetRecord(5, 0); }, 5, 5},
+      {"get next", true, [](RecordFile& f) { f.GetRecord(6, 0); }, 6, 6},
+      {"get previous", true, [](RecordFile& f) { f.GetRecord(7, 0); }, 7, 7},
+      {"key only", true, [](RecordFile& f) { f.GetRecord(55, 0); }, 55, 55},
+      {"biased", true, [](RecordFile& f) { f.GetRecord(5, 100); }, 105, 5},
+      {"insert", true, [](RecordFile& f) { f.Insert(); }, 2, 2},
+      {"update", true, [](RecordFile& f) { f.Update(); }, 3, 3},
+      {"create", false, [](RecordFile& f) { f.Create(0, 984, 1024, 0, -1); }, 14, 14},
+      {"close", true, [](RecordFile& f) { f.Close(); }, 1, 1},
+  };
+  return cases;
+}
+
+class RetryTest : public RecordFileTest {
+ protected:
+  std::array<std::uint8_t, 984> record_{};
+
+  // A file lent the editor's record buffer, opened when the case needs it;
+  // the calls of the opening are dropped from what the case looks at.
+  std::unique_ptr<RecordFile> Prepare(const CallCase& c, StatusHandler* withHandler,
+                                      std::size_t& callsBefore) {
+    auto file = RecordFile::Make("RETRY.ERR", withHandler, record_.data(), 984);
+    if (c.needsOpenFile) {
+      engine.Answer(0);
+      engine.Answer({0, EditorStatistics(), {}, {}});
+      file->Open(0, "");
+    }
+    callsBefore = engine.Calls().size();
+    handler.calls.clear();
+    return file;
+  }
+};
+
+TEST_F(RetryTest, BusyAttemptsRepeatWithTheLengthTheyLeft) {
+  for (const CallCase& c : CallCases()) {
+    std::size_t before = 0;
+    auto file = Prepare(c, &handler, before);
+    const std::uint64_t pausedBefore = platform.PausedMs();
+    engine.Answer({84, {}, 3, {}});
+    engine.Answer({85, {}, 1, {}});
+    engine.Answer(0);
+    if (c.statFollows)
+      engine.Answer({0, EditorStatistics(), {}, {}});
+    c.act(*file);
+    ASSERT_EQ(engine.Calls().size(), before + 3 + (c.statFollows ? 1u : 0u)) << c.name;
+    const RecordedCall& first = engine.Calls()[before];
+    const RecordedCall& second = engine.Calls()[before + 1];
+    const RecordedCall& third = engine.Calls()[before + 2];
+    for (const RecordedCall* call : {&first, &second, &third}) {
+      EXPECT_EQ(call->Operation, c.operationSent) << c.name;
+      EXPECT_EQ(call->PositionBlock, file->PositionBlock().data()) << c.name;
+      EXPECT_EQ(call->DataBuffer, first.DataBuffer) << c.name;
+      EXPECT_EQ(call->KeyLength, first.KeyLength) << c.name;
+      EXPECT_EQ(call->KeyNumber, first.KeyNumber) << c.name;
+    }
+    if (c.operationSent == 1) {
+      EXPECT_EQ(second.DataLengthIn, 0) << c.name;
+      EXPECT_EQ(third.DataLengthIn, 0) << c.name;
+    } else {
+      EXPECT_EQ(second.DataLengthIn, 3) << c.name;
+      EXPECT_EQ(third.DataLengthIn, 1) << c.name;
+    }
+    handler.calls.resize(std::min<std::size_t>(handler.calls.size(), 3));
+    EXPECT_EQ(handler.calls, (std::vector<HandledCall>{{84, c.operationReported, "RETRY.ERR"},
+                                                       {85, c.operationReported, "RETRY.ERR"},
+                                                       {0, c.operationReported, "RETRY.ERR"}}))
+        << c.name;
+    EXPECT_GE(platform.PausedMs() - pausedBefore, 10000u) << c.name;
+    EXPECT_EQ(file->GetStatus(), 0) << c.name;
+    EXPECT_TRUE(reporter.reports.empty()) << c.name;
+  }
+}
+
+// The first data length of each call, before any attempt changed it.
+TEST_F(RetryTest, FirstAttemptsHandOverTheirOwnLengths) {
+  const std::vector<std::uint16_t> expected = {5, 665, 984, 984, 984, 984, 984, 984, 984, 32, 0};
+  ASSERT_EQ(expected.size(), CallCases().size());
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const CallCase& c = CallCases()[i];
+    std::size_t before = 0;
+    auto file = Prepare(c, &handler, before);
+    if (c.operationSent == 14)
+      file->AddKey(1, 2, 0x100, 1, 0, 0);
+    engine.Answer(0);
+    if (c.statFollows)
+      engine.Answer({0, EditorStatistics(), {}, {}});
+    c.act(*file);
+    ASSERT_EQ(engine.Calls().size(), before + 1 + (c.statFollows ? 1u : 0u)) << c.name;
+    EXPECT_EQ(engine.Calls()[before].DataLengthIn, expected[i]) << c.name;
+  }
+}
+
+TEST_F(RetryTest, WithoutAHandlerEveryCallIsMadeOnce) {
+  for (const CallCase& c : CallCases()) {
+    std::size_t before = 0;
+    auto file = Prepare(c, nullptr, before);
+    engine.Answer(84);
+    c.act(*file);
+    EXPECT_EQ(engine.Calls().size(), before + 1) << c.name;
+    EXPECT_EQ(file->GetStatus(), 84) << c.name;
+  }
+  EXPECT_EQ(platform.Polls(), 0u);
+  EXPECT_TRUE(handler.calls.empty());
+}
+
+TEST_F(RetryTest, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
+  for (const CallCase& c : CallCases()) {
+    std::size_t before = 0;
+    auto file = Prepare(c, &handler, before);
+    reporter.answers = {ReportDecision::Retry, ReportDecision::Ignore};
+    reporter.reports.clear();
+    engine.Answer(46);
+    engine.Answer(46);
+    c.act(*file);
+    EXPECT_EQ(engine.Calls().size(), before + 2) << c.name;
+    EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{46, c.operationReported, ""},
+                                                          {46, c.operationReported, ""}}))
+        << c.name;
+    EXPECT_EQ(file->GetStatus(), 46) << c.name;
+  }
+  EXPECT_TRUE(platform.QuitCodes().empty());
+}
+
+TEST_F(RetryTest, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
+  RecordFile file("ABORT.ERR", &handler, nullptr, 0);
+  reporter.answers = {ReportDecision::Abort};
+  engine.Answer(12);
+  file.Open(0, "");
+  EXPECT_EQ(file.GetStatus(), 12);
+  EXPECT_EQ(engine.Calls().size(), 1u);
+  EXPECT_EQ(platform.QuitCodes(), (std::vector<int>{999}));
+}
+
+// A busy series longer than the handler's patience is reported once and
+// the call ends with the busy status.
+TEST_F(RetryTest, SixthBusyAnswerIsReported) {
+  RecordFile file("BUSY.ERR", &handler, nullptr, 0);
+  for (int i = 0; i < 6; ++i)
+    engine.Answer(85);
+  file.Open(0, "");
+  EXPECT_EQ(engine.Calls().size(), 6u);
+  EXPECT_EQ(file.GetStatus(), 85);
+  EXPECT_FALSE(file.IsOpen());
+  EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{85, 0, ""}}));
+}
+
+TEST_F(RetryTest, ReportingSwitchedOffMakesEachCallOnce) {
+  RecordFile file("QUIET.ERR", &handler, nullptr, 0);
+  OpenWith(file, EditorStatistics());
+  file.SetReporting(false);
+  EXPECT_FALSE(handler.Enabled());
+  engine.Answer(84);
+  file.GetRecord(55, 0);
+  engine.Answer(4);
+  file.GetRecord(55, 0);
+  EXPECT_EQ(file.GetStatus(), 4);
+  EXPECT_EQ(platform.Polls(), 0u);
+  EXPECT_TRUE(reporter.reports.empty());
+  file.SetReporting(true);
+  EXPECT_TRUE(handler.Enabled());
+  engine.Answer(84);
+  engine.Answer(0);
+  file.GetRecord(55, 0);
+  EXPECT_EQ(file.GetStatus(), 0);
+  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 15, 55, 55, 55, 55}));
+
+  RecordFile alone("ALONE.ERR", nullptr, nullptr, 0);
+  alone.SetReporting(false);
+  EXPECT_TRUE(handler.Enabled());
+}
+
+TEST_F(RetryTest, ShouldRetryAsksTheHandlerAndNeverTouchesTheStatus) {
+  RecordFile file("ASK.ERR", &handler, nullptr, 0);
+  engine.Answer(12);
+  file.Open(0, "");
+  reporter.answers = {ReportDecision::Retry};
+  EXPECT_TRUE(file.ShouldRetry(3, 6, std::string(90, 'q')));
+  EXPECT_FALSE(file.ShouldRetry(0, 6, "ASK.ERR"));
+  EXPECT_EQ(file.GetStatus(), 12);
+  EXPECT_EQ(handler.calls.back(), (HandledCall{0, 6, "ASK.ERR"}));
+  EXPECT_EQ(handler.calls[1].FileName, std::string(79, 'q'));
+
+  RecordFile alone("ALONE.ERR", nullptr, nullptr, 0);
+  EXPECT_FALSE(alone.ShouldRetry(84, 0, "ALONE.ERR"));
+}
+
+}  // namespace
+}  // namespace recfiletest
