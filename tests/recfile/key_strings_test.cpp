@@ -10,7 +10,7 @@ std::string Printable(const KeyString& s) {
   return "[" + std::string(s.View()) + "] length " + std::to_string(s.Length());
 }
 
-TEST(KeyStringsTest, TrimDropsBlanksAndControlsAtBothEnds) {
+TEST(RecfileKeyStrings, TrimDropsBlanksAndControlsAtBothEnds) {
   const struct {
     std::string input;
     std::string expected;
@@ -35,7 +35,7 @@ TEST(KeyStringsTest, TrimDropsBlanksAndControlsAtBothEnds) {
   }
 }
 
-TEST(KeyStringsTest, PaddingFillsToTheWidthAndNeverShortens) {
+TEST(RecfileKeyStrings, PaddingFillsToTheWidthAndNeverShortens) {
   enum class Side { Left, Right };
   const struct {
     Side side;
@@ -73,7 +73,7 @@ TEST(KeyStringsTest, PaddingFillsToTheWidthAndNeverShortens) {
 
 // Trim moves the rest to the front: characters left behind the new length
 // are not part of the string and a following pad overwrites them.
-TEST(KeyStringsTest, TrimThenPadGivesExactBytes) {
+TEST(RecfileKeyStrings, TrimThenPadGivesExactBytes) {
   KeyString s("  ab ");
   Trim(s);
   PadRight(s, 5);

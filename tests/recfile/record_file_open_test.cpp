@@ -12,6 +12,7 @@
 namespace recfiletest {
 namespace {
 
+using RecfileOpen = RecordFileTest;
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes NameAndZero(const std::string& name) {
@@ -24,7 +25,7 @@ bool AllBytesAre(const std::uint8_t* bytes, std::size_t size, std::uint8_t value
   return std::all_of(bytes, bytes + size, [value](std::uint8_t b) { return b == value; });
 }
 
-TEST_F(RecordFileTest, InitTakesTheNameAndLendsOrLeavesTheBuffer) {
+TEST_F(RecfileOpen, InitTakesTheNameAndLendsOrLeavesTheBuffer) {
   std::array<std::uint8_t, 984> lent{};
   const struct {
     std::string name;
@@ -62,7 +63,7 @@ TEST_F(RecordFileTest, InitTakesTheNameAndLendsOrLeavesTheBuffer) {
   EXPECT_TRUE(engine.Calls().empty());
 }
 
-TEST_F(RecordFileTest, MakeYieldsNothingWhenTheObjectCannotBeAllocated) {
+TEST_F(RecfileOpen, MakeYieldsNothingWhenTheObjectCannotBeAllocated) {
   FailAllocationAfter(1);
   EXPECT_EQ(RecordFile::Make("A.ERR", &handler, nullptr, 0), nullptr);
   const auto file = RecordFile::Make("A.ERR", &handler, nullptr, 0);
@@ -71,7 +72,7 @@ TEST_F(RecordFileTest, MakeYieldsNothingWhenTheObjectCannotBeAllocated) {
   EXPECT_TRUE(handler.calls.empty());
 }
 
-TEST_F(RecordFileTest, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
+TEST_F(RecfileOpen, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
   const struct {
     std::string name;
     std::string owner;
@@ -110,7 +111,7 @@ TEST_F(RecordFileTest, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
   }
 }
 
-TEST_F(RecordFileTest, OpenTakesTheKeyLayoutFromTheStatistics) {
+TEST_F(RecfileOpen, OpenTakesTheKeyLayoutFromTheStatistics) {
   RecordFile file("TWO.KEYS", &handler, nullptr, 0);
   OpenWith(file, StatisticsImage(
                      120, 2, 0,
@@ -135,7 +136,7 @@ TEST_F(RecordFileTest, OpenTakesTheKeyLayoutFromTheStatistics) {
   EXPECT_TRUE(AllBytesAre(file.DataBuffer(), 120, ' '));
 }
 
-TEST_F(RecordFileTest, OwnedBufferSizeFollowsTheRecordKind) {
+TEST_F(RecfileOpen, OwnedBufferSizeFollowsTheRecordKind) {
   const struct {
     std::uint16_t fileFlags;
     bool variable;
@@ -154,7 +155,7 @@ TEST_F(RecordFileTest, OwnedBufferSizeFollowsTheRecordKind) {
   }
 }
 
-TEST_F(RecordFileTest, StatisticsWithNoKeyGiveNoKeyBuffer) {
+TEST_F(RecfileOpen, StatisticsWithNoKeyGiveNoKeyBuffer) {
   RecordFile file("NOKEY.DAT", &handler, nullptr, 0);
   OpenWith(file, StatisticsImage(50, 0, 0, {}));
   EXPECT_EQ(file.SegmentCount(), 0);
@@ -165,7 +166,7 @@ TEST_F(RecordFileTest, StatisticsWithNoKeyGiveNoKeyBuffer) {
   EXPECT_EQ(file.DataBufferSize(), 50);
 }
 
-TEST_F(RecordFileTest, LentBufferIsBlankedAndKeepsItsSize) {
+TEST_F(RecfileOpen, LentBufferIsBlankedAndKeepsItsSize) {
   std::array<std::uint8_t, 984> lent;
   lent.fill('x');
   RecordFile file("LENT.ERR", &handler, lent.data(), lent.size());
@@ -177,7 +178,7 @@ TEST_F(RecordFileTest, LentBufferIsBlankedAndKeepsItsSize) {
   EXPECT_TRUE(AllBytesAre(lent.data(), lent.size(), ' '));
 }
 
-TEST_F(RecordFileTest, DefinedLayoutSurvivesOpen) {
+TEST_F(RecfileOpen, DefinedLayoutSurvivesOpen) {
   RecordFile file("DEFINED.DAT", &handler, nullptr, 0);
   file.AddKey(3, 21, 0x10, 10, 0, 2);
   file.AddKey(30, 4, 0, 0, 0, 1);
@@ -199,7 +200,7 @@ TEST_F(RecordFileTest, DefinedLayoutSurvivesOpen) {
 
 // A second open of the same object is not the system's way, but it must
 // neither shrink the key buffer size nor lose the first buffers.
-TEST_F(RecordFileTest, KeyBufferSizeOnlyGrows) {
+TEST_F(RecfileOpen, KeyBufferSizeOnlyGrows) {
   RecordFile file("AGAIN.DAT", &handler, nullptr, 0);
   OpenWith(file, StatisticsImage(30, 1, 0, {{1, 12, 0, 0, 0}}));
   engine.Answer(0);
@@ -212,7 +213,7 @@ TEST_F(RecordFileTest, KeyBufferSizeOnlyGrows) {
   EXPECT_TRUE(AllBytesAre(file.KeyBuffer(), 12, ' '));
 }
 
-TEST_F(RecordFileTest, OpenWhenOpenAndCloseWhenClosedMakeNoCall) {
+TEST_F(RecfileOpen, OpenWhenOpenAndCloseWhenClosedMakeNoCall) {
   RecordFile closed("NEVER.ERR", &handler, nullptr, 0);
   engine.Answer(12);
   closed.Open(0, "");
@@ -232,7 +233,7 @@ TEST_F(RecordFileTest, OpenWhenOpenAndCloseWhenClosedMakeNoCall) {
   EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 0, 15, 5}));
 }
 
-TEST_F(RecordFileTest, RefusedOpenChangesNothingButStatus) {
+TEST_F(RecfileOpen, RefusedOpenChangesNothingButStatus) {
   std::array<std::uint8_t, 16> lent;
   lent.fill('x');
   RecordFile file("MISSING.ERR", &handler, lent.data(), lent.size());
@@ -247,7 +248,7 @@ TEST_F(RecordFileTest, RefusedOpenChangesNothingButStatus) {
   EXPECT_EQ(file.RecordLength(), 0);
 }
 
-TEST_F(RecordFileTest, FailedStatisticsLeaveTheFileOpenAndUnread) {
+TEST_F(RecfileOpen, FailedStatisticsLeaveTheFileOpenAndUnread) {
   std::array<std::uint8_t, 16> lent;
   lent.fill('x');
   RecordFile file("STAT.ERR", &handler, lent.data(), lent.size());
@@ -271,7 +272,7 @@ TEST_F(RecordFileTest, FailedStatisticsLeaveTheFileOpenAndUnread) {
 
 // Statistics that describe more keys or segments than the layout holds
 // would run past it: refused before any field changes.
-TEST_F(RecordFileTest, StatisticsBeyondTheLayoutAreRefused) {
+TEST_F(RecfileOpen, StatisticsBeyondTheLayoutAreRefused) {
   std::vector<SegmentImage> chained(24, SegmentImage{1, 1, 0x10, 0, 0});
   const struct {
     const char* what;
@@ -299,7 +300,7 @@ TEST_F(RecordFileTest, StatisticsBeyondTheLayoutAreRefused) {
 }
 
 // The fullest layout that fits: 24 keys of one segment each.
-TEST_F(RecordFileTest, TwentyFourKeysFitExactly) {
+TEST_F(RecfileOpen, TwentyFourKeysFitExactly) {
   std::vector<SegmentImage> segments;
   for (std::uint16_t n = 1; n <= 24; ++n)
     segments.push_back({static_cast<std::uint16_t>(2 * n - 1), 2, 0, 1, 0});
@@ -310,7 +311,7 @@ TEST_F(RecordFileTest, TwentyFourKeysFitExactly) {
   EXPECT_EQ(file.Segment(24).Position, 47);
 }
 
-TEST_F(RecordFileTest, AllocationFailureIsStatus120HeardOnce) {
+TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
   std::array<std::uint8_t, 984> lent;
   const struct {
     const char* what;
@@ -362,7 +363,7 @@ TEST_F(RecordFileTest, AllocationFailureIsStatus120HeardOnce) {
   }
 }
 
-TEST_F(RecordFileTest, CloseZeroesItsScratchWordBeforeEachAttempt) {
+TEST_F(RecfileOpen, CloseZeroesItsScratchWordBeforeEachAttempt) {
   RecordFile file("CLOSE.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
   engine.Answer({84, {0xEF, 0xBE}, 9, {}});
@@ -383,7 +384,7 @@ TEST_F(RecordFileTest, CloseZeroesItsScratchWordBeforeEachAttempt) {
   EXPECT_EQ(file.GetStatus(), 0);
 }
 
-TEST_F(RecordFileTest, FailedCloseKeepsTheFileOpenForAnotherTry) {
+TEST_F(RecfileOpen, FailedCloseKeepsTheFileOpenForAnotherTry) {
   RecordFile file("STUCK.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
   engine.Answer(17);
@@ -397,7 +398,7 @@ TEST_F(RecordFileTest, FailedCloseKeepsTheFileOpenForAnotherTry) {
 }
 
 // Done frees the buffers without a call, closed or not.
-TEST_F(RecordFileTest, DoneMakesNoCall) {
+TEST_F(RecfileOpen, DoneMakesNoCall) {
   {
     RecordFile file("DONE.ERR", &handler, nullptr, 0);
     OpenWith(file, EditorStatistics());

@@ -44,7 +44,7 @@ const std::vector<CallCase>& CallCases() {
   return cases;
 }
 
-class RetryTest : public RecordFileTest {
+class RecfileRetry : public RecordFileTest {
  protected:
   std::array<std::uint8_t, 984> record_{};
 
@@ -64,7 +64,7 @@ class RetryTest : public RecordFileTest {
   }
 };
 
-TEST_F(RetryTest, BusyAttemptsRepeatWithTheLengthTheyLeft) {
+TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
   for (const CallCase& c : CallCases()) {
     std::size_t before = 0;
     auto file = Prepare(c, &handler, before);
@@ -105,7 +105,7 @@ TEST_F(RetryTest, BusyAttemptsRepeatWithTheLengthTheyLeft) {
 }
 
 // The first data length of each call, before any attempt changed it.
-TEST_F(RetryTest, FirstAttemptsHandOverTheirOwnLengths) {
+TEST_F(RecfileRetry, FirstAttemptsHandOverTheirOwnLengths) {
   const std::vector<std::uint16_t> expected = {5, 665, 984, 984, 984, 984, 984, 984, 984, 32, 0};
   ASSERT_EQ(expected.size(), CallCases().size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -123,7 +123,7 @@ TEST_F(RetryTest, FirstAttemptsHandOverTheirOwnLengths) {
   }
 }
 
-TEST_F(RetryTest, WithoutAHandlerEveryCallIsMadeOnce) {
+TEST_F(RecfileRetry, WithoutAHandlerEveryCallIsMadeOnce) {
   for (const CallCase& c : CallCases()) {
     std::size_t before = 0;
     auto file = Prepare(c, nullptr, before);
@@ -136,7 +136,7 @@ TEST_F(RetryTest, WithoutAHandlerEveryCallIsMadeOnce) {
   EXPECT_TRUE(handler.calls.empty());
 }
 
-TEST_F(RetryTest, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
+TEST_F(RecfileRetry, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
   for (const CallCase& c : CallCases()) {
     std::size_t before = 0;
     auto file = Prepare(c, &handler, before);
@@ -154,7 +154,7 @@ TEST_F(RetryTest, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
   EXPECT_TRUE(platform.QuitCodes().empty());
 }
 
-TEST_F(RetryTest, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
+TEST_F(RecfileRetry, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
   RecordFile file("ABORT.ERR", &handler, nullptr, 0);
   reporter.answers = {ReportDecision::Abort};
   engine.Answer(12);
@@ -166,7 +166,7 @@ TEST_F(RetryTest, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
 
 // A busy series longer than the handler's patience is reported once and
 // the call ends with the busy status.
-TEST_F(RetryTest, SixthBusyAnswerIsReported) {
+TEST_F(RecfileRetry, SixthBusyAnswerIsReported) {
   RecordFile file("BUSY.ERR", &handler, nullptr, 0);
   for (int i = 0; i < 6; ++i)
     engine.Answer(85);
@@ -177,7 +177,7 @@ TEST_F(RetryTest, SixthBusyAnswerIsReported) {
   EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{85, 0, ""}}));
 }
 
-TEST_F(RetryTest, ReportingSwitchedOffMakesEachCallOnce) {
+TEST_F(RecfileRetry, ReportingSwitchedOffMakesEachCallOnce) {
   RecordFile file("QUIET.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
   file.SetReporting(false);
@@ -202,7 +202,7 @@ TEST_F(RetryTest, ReportingSwitchedOffMakesEachCallOnce) {
   EXPECT_TRUE(handler.Enabled());
 }
 
-TEST_F(RetryTest, ShouldRetryAsksTheHandlerAndNeverTouchesTheStatus) {
+TEST_F(RecfileRetry, ShouldRetryAsksTheHandlerAndNeverTouchesTheStatus) {
   RecordFile file("ASK.ERR", &handler, nullptr, 0);
   engine.Answer(12);
   file.Open(0, "");
