@@ -1,0 +1,264 @@
+#include "app/editor_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTextDocument>
+
+#include "app/editor_reporter.h"
+#include "app/error_record.h"
+#include "app/file_characters.h"
+#include "app/form_ids.h"
+#include "app/number_edit.h"
+#include "app/tab_edit.h"
+#include "platform/platform.h"
+#include "recfile/record_file.h"
+#include "status/status_handler.h"
+
+namespace {
+
+struct Place {
+  int x, y, width, height;
+};
+
+QPushButton* MakeButton(QWidget* parent, const char* text, Place place) {
+  auto* button = new QPushButton(QString::fromLatin1(text), parent);
+  // Ordinary push buttons: Enter presses none of them.
+  button->setAutoDefault(false);
+  button->setDefault(false);
+  button->setGeometry(place.x, place.y, place.width, place.height);
+  return button;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* text, Place place) {
+  auto* label = new QLabel(QString::fromLatin1(text), parent);
+  label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  // Plain text: no mnemonic, no markup.
+  label->setTextFormat(Qt::PlainText);
+  label->setGeometry(place.x, place.y, place.width, place.height);
+  return label;
+}
+
+}  // namespace
+
+EditorWindow::EditorWindow(const QString& caption, std::unique_ptr<FileChooser> chooser)
+    : QMainWindow(nullptr), chooser_(std::move(chooser)) {
+  setWindowTitle(caption);
+  BuildMenu();
+  move(10, 10);
+  resize(655, 470);
+  BuildForm();
+
+  reporter_ = std::make_unique<EditorReporter>(this);
+  handler_ = std::make_unique<StatusHandler>(reporter_.get());
+  // Reading past either end of the file is reported too.
+  handler_->AddStatuses(StatusSet{9});
+  recordBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(ErrorRecordLength);
+
+  connect(qApp, &QApplication::focusChanged, this,
+          [this](QWidget* /*old*/, QWidget* now) { TrackFocus(now); });
+  // No control has the focus at start; a main window would give it to the
+  // first one on activation.
+  setFocus(Qt::OtherFocusReason);
+}
+
+EditorWindow::~EditorWindow() {
+  DiscardFile();
+  reporter_.reset();
+  handler_.reset();
+  recordBuffer_.reset();
+}
+
+void EditorWindow::BuildMenu() {
+  // Inside the window on every desktop, where the keyboard reaches it.
+  menuBar()->setNativeMenuBar(false);
+  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+  AddMenuItem(file, "&New...", MenuId::FileNew);
+  AddMenuItem(file, "&Open...", MenuId::FileOpen);
+  AddMenuItem(file, "&Close", MenuId::FileClose);
+  file->addSeparator();
+  AddMenuItem(file, "E&xit", MenuId::FileExit);
+  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
+  // The keys behind the tab are shown only; no accelerator is bound.
+  AddMenuItem(edit, "&Cut\tShift+Del", MenuId::EditCut);
+  AddMenuItem(edit, "&Copy\tShift+Ins", MenuId::EditCopy);
+  AddMenuItem(edit, "&Paste\tCtrl+Ins", MenuId::EditPaste);
+}
+
+QAction* EditorWindow::AddMenuItem(QMenu* menu, const char* text, int id) {
+  QAction* action = menu->addAction(QString::fromLatin1(text));
+  action->setData(id);
+  connect(action, &QAction::triggered, this, [this, id] { MenuCommand(id); });
+  menuItems_[id] = action;
+  return action;
+}
+
+void EditorWindow::BuildForm() {
+  auto* form = new QWidget(this);
+  form->setFocusPolicy(Qt::NoFocus);
+  setCentralWidget(form);
+
+  // Creation order is the Tab order.
+  numberEdit_ = new NumberEdit(form);
+  numberEdit_->setText(QStringLiteral("0"));
+  numberEdit_->setGeometry(120, 10, 70, 24);
+
+  nameEdit_ = new QLineEdit(form);
+  nameEdit_->setMaxLength(static_cast<int>(ErrorRecord::NameMaxLength));
+  nameEdit_->setValidator(new FileCharacterValidator(nameEdit_));
+  nameEdit_->setGeometry(120, 50, 500, 24);
+
+  textEdit_ = new TabEdit(form);
+  textEdit_->setGeometry(120, 90, 500, 240);
+  textEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  textEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  textEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  controls_[ControlId::NumberEdit] = numberEdit_;
+  controls_[ControlId::NameEdit] = nameEdit_;
+  controls_[ControlId::TextEdit] = textEdit_;
+
+  const struct {
+    int id;
+    const char* text;
+    Place place;
+  } buttons[] = {
+      {ControlId::SaveButton, "Save", {120, 365, 60, 30}},
+      {ControlId::LoadButton, "Load", {210, 365, 60, 30}},
+      {ControlId::ClearButton, "Clear", {300, 365, 60, 30}},
+      {ControlId::NextButton, "Next", {390, 365, 60, 30}},
+      {ControlId::PrevButton, "Prev", {480, 365, 60, 30}},
+  };
+  for (const auto& entry : buttons) {
+    QPushButton* button = MakeButton(form, entry.text, entry.place);
+    const int id = entry.id;
+    connect(button, &QPushButton::clicked, this, [this, id] { ControlNotification(id); });
+    controls_[id] = button;
+  }
+  controls_[ControlId::NumberLabel] = MakeLabel(form, "Error Number :", {10, 10, 110, 24});
+  controls_[ControlId::NameLabel] = MakeLabel(form, "Error Name :", {10, 50, 110, 24});
+  controls_[ControlId::TextLabel] = MakeLabel(form, "Error Text :", {10, 90, 110, 24});
+}
+
+QLineEdit* EditorWindow::NumberField() const {
+  return numberEdit_;
+}
+
+QWidget* EditorWindow::Control(int id) const {
+  const auto found = controls_.find(id);
+  return found != controls_.end() ? found->second : nullptr;
+}
+
+QAction* EditorWindow::MenuItem(int id) const {
+  const auto found = menuItems_.find(id);
+  return found != menuItems_.end() ? found->second : nullptr;
+}
+
+void EditorWindow::MenuCommand(int id) {
+  switch (id) {
+    case MenuId::FileNew:
+      NewFileCommand();
+      break;
+    case MenuId::FileOpen:
+      OpenFileCommand();
+      break;
+    case MenuId::FileClose:
+      CloseFileCommand();
+      break;
+    case MenuId::FileExit:
+      close();
+      break;
+    case MenuId::EditCut:
+    case MenuId::EditCopy:
+    case MenuId::EditPaste:
+      EditCommand(id);
+      break;
+    default:
+      break;
+  }
+}
+
+void EditorWindow::ControlNotification(int id) {
+  switch (id) {
+    case ControlId::SaveButton:
+      SaveCommand();
+      break;
+    case ControlId::LoadButton:
+      LoadCommand();
+      break;
+    case ControlId::ClearButton:
+      ClearCommand();
+      break;
+    case ControlId::NextButton:
+      NextCommand();
+      break;
+    case ControlId::PrevButton:
+      PrevCommand();
+      break;
+    default:
+      // The edit fields' notifications reach no handler.
+      break;
+  }
+}
+
+void EditorWindow::TrackFocus(QWidget* now) {
+  // The menu bar takes the focus while it is worked by keyboard, and a
+  // box's buttons take it while the box is up: neither is a control here.
+  if (now == this || (now != nullptr && isAncestorOf(now) && now != menuBar()))
+    focused_ = now;
+}
+
+void EditorWindow::EditCommand(int id) {
+  QWidget* target = focused_.data();
+  if (target == numberEdit_ || target == nameEdit_) {
+    auto* line = static_cast<QLineEdit*>(target);
+    if (id == MenuId::EditCut)
+      line->cut();
+    else if (id == MenuId::EditCopy)
+      line->copy();
+    else
+      line->paste();
+  } else if (target == textEdit_) {
+    if (id == MenuId::EditCut)
+      textEdit_->cut();
+    else if (id == MenuId::EditCopy)
+      textEdit_->copy();
+    else
+      textEdit_->paste();
+  }
+}
+
+bool EditorWindow::IsModified() const {
+  return numberEdit_->isModified() || nameEdit_->isModified() ||
+         textEdit_->document()->isModified();
+}
+
+bool EditorWindow::CanClose() {
+  if (!IsModified())
+    return true;
+  const int answer =
+      platform::MessageBox(this, "Do you want to save?", "Current Record has Changed",
+                           platform::MB_YESNO | platform::MB_ICONQUESTION);
+  // No button at all (the program is quitting) counts as No.
+  return answer != platform::IDYES;
+}
+
+void EditorWindow::closeEvent(QCloseEvent* event) {
+  if (!closeAccepted_ && !CanClose()) {
+    event->ignore();
+    return;
+  }
+  if (closeAccepted_) {
+    event->accept();
+    return;
+  }
+  closeAccepted_ = true;
+  event->accept();
+  // The owner destroys the window once the loop has ended: a close chosen
+  // while a box runs its own loop must not pull the window from under it.
+  platform::PostQuitMessage(0);
+}

@@ -1,0 +1,119 @@
+// EditorWindow: the main window. Its form shows one record of the window's
+// error-message file; its File menu creates, opens and closes that file and
+// its buttons move records between the form and the file.
+//
+// Ownership: child controls by Qt parenting; the reporter, the status
+// handler, the record buffer and at most one RecordFile by the window
+// itself. Each RecordFile borrows the handler and the record buffer.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/file_chooser.h"
+
+class QAction;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class ErrorReporter;
+class NumberEdit;
+class RecordFile;
+class StatusHandler;
+class TabEdit;
+
+class EditorWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // A top-level window with no parent.
+  EditorWindow(const QString& caption, std::unique_ptr<FileChooser> chooser);
+  // Closes and destroys the file, then the reporter, the handler and the
+  // record buffer, then the controls.
+  ~EditorWindow() override;
+
+  // Whether the user has changed any of the three fields.
+  bool IsModified() const;
+  // True when the form's record may be left; asks "Do you want to save?"
+  // when it was changed. Saves nothing, keeps the change marks.
+  bool CanClose();
+
+  // The two ways a command arrives; they never meet.
+  void MenuCommand(int id);
+  void ControlNotification(int id);
+
+  void NewFileCommand();
+  void OpenFileCommand();
+  void CloseFileCommand();
+  void SaveCommand();
+  void LoadCommand();
+  void ClearCommand();
+  void NextCommand();
+  void PrevCommand();
+
+  // Whether a close request was allowed; the window is then hidden and the
+  // loop asked to end, and whoever owns the window destroys it.
+  bool CloseAccepted() const { return closeAccepted_; }
+
+  // State, for the application and for tests.
+  bool FileOpen() const { return fileOpen_; }
+  RecordFile* File() const { return file_.get(); }
+  bool IsNewRecord() const { return isNewRecord_; }
+  const std::string& FileNameBuffer() const { return fileNameBuffer_; }
+  const std::uint8_t* RecordBuffer() const { return recordBuffer_.get(); }
+  StatusHandler* Handler() const { return handler_.get(); }
+  ErrorReporter* Reporter() const { return reporter_.get(); }
+  QLineEdit* NumberField() const;
+  QLineEdit* NameField() const { return nameEdit_; }
+  TabEdit* TextField() const { return textEdit_; }
+  // The control or menu item with that id; null when there is none.
+  QWidget* Control(int id) const;
+  QAction* MenuItem(int id) const;
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenu();
+  void BuildForm();
+  QAction* AddMenuItem(class QMenu* menu, const char* text, int id);
+  void EditCommand(int id);
+  void TrackFocus(QWidget* now);
+
+  // File commands.
+  std::optional<std::string> ChooseFile(const char* caption, const char* initialText,
+                                        FileChooser::Purpose purpose);
+  void DiscardFile();
+  bool MakeFile();
+  void ShowInformation(const char* text);
+
+  // Record commands.
+  std::optional<std::int16_t> ReadNumber() const;
+  void ShowRecord();
+  void ResetForm();
+  void StepCommand(std::int16_t operation);
+
+  NumberEdit* numberEdit_ = nullptr;
+  QLineEdit* nameEdit_ = nullptr;
+  TabEdit* textEdit_ = nullptr;
+  std::map<int, QWidget*> controls_;
+  std::map<int, QAction*> menuItems_;
+  // The control that last had the focus; Edit menu commands act on it.
+  QPointer<QWidget> focused_;
+
+  std::string fileNameBuffer_;
+  bool fileOpen_ = false;
+  std::unique_ptr<RecordFile> file_;
+  std::unique_ptr<ErrorReporter> reporter_;
+  std::unique_ptr<StatusHandler> handler_;
+  std::unique_ptr<std::uint8_t[]> recordBuffer_;
+  bool isNewRecord_ = true;
+
+  std::unique_ptr<FileChooser> chooser_;
+  bool closeAccepted_ = false;
+};

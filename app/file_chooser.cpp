@@ -1,0 +1,105 @@
+#include "app/file_chooser.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "platform/platform.h"
+
+namespace {
+
+// Icons and types from the name alone. The default provider may read a
+// file to guess its type, and any close of a file that the engine holds
+// open in this process would drop the engine's locks on it.
+class NameOnlyIconProvider : public QFileIconProvider {
+ public:
+  QIcon icon(IconType type) const override { return QFileIconProvider::icon(type); }
+  QIcon icon(const QFileInfo& info) const override {
+    return QFileIconProvider::icon(info.isDir() ? Folder : File);
+  }
+  QString type(const QFileInfo& info) const override {
+    if (info.isDir())
+      return QStringLiteral("Folder");
+    const QString suffix = info.suffix();
+    return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
+  }
+};
+
+bool IsPattern(const QString& name) {
+  return name.contains(u'*') || name.contains(u'?');
+}
+
+class ErrorFileDialog : public QFileDialog {
+ public:
+  ErrorFileDialog(QWidget* owner, const QString& caption) : QFileDialog(owner, caption) {
+    setOption(QFileDialog::DontUseNativeDialog);
+    setIconProvider(&icons_);
+  }
+
+  void accept() override {
+    const QLineEdit* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = nameField != nullptr ? nameField->text().trimmed() : QString();
+    if (IsPattern(typed)) {
+      // A pattern lists the names that match it; it names no file.
+      const QFileInfo pattern(directory(), typed);
+      setDirectory(pattern.absolutePath());
+      setNameFilter(pattern.fileName());
+      return;
+    }
+    const QStringList files = selectedFiles();
+    if (files.size() == 1 && !QFileInfo(files.first()).isDir() &&
+        static_cast<std::size_t>(QFile::encodeName(files.first()).size()) >
+            FileChooser::MaxPathLength) {
+      platform::MessageBox(this,
+                           "The path of the file is too long: it may have at most 79 "
+                           "characters. Choose a shorter name or another folder.",
+                           "Information", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+      return;
+    }
+    QFileDialog::accept();
+  }
+
+ private:
+  NameOnlyIconProvider icons_;
+};
+
+class DialogFileChooser : public FileChooser {
+ public:
+  std::optional<std::string> Choose(QWidget* owner, const QString& caption,
+                                    const QString& initialText, Purpose purpose) override {
+    const QFileInfo initial(QDir::current(), initialText);
+    ErrorFileDialog dialog(owner, caption);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (purpose == Purpose::New) {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      // An existing name must reach the create call, which refuses it.
+      dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    }
+    const QString suffix = initial.suffix();
+    if (!suffix.isEmpty()) {
+      dialog.setDefaultSuffix(suffix);
+      dialog.setNameFilter(QStringLiteral("*.") + suffix);
+    }
+    // Not the last folder the toolkit remembers: names are relative to here.
+    dialog.setDirectory(initial.absolutePath());
+    dialog.selectFile(initial.fileName());
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted)
+      return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.size() != 1)
+      return std::nullopt;
+    return QFile::encodeName(QDir::cleanPath(files.first())).toStdString();
+  }
+};
+
+}  // namespace
+
+std::unique_ptr<FileChooser> MakeDialogFileChooser() {
+  return std::make_unique<DialogFileChooser>();
+}

@@ -1,0 +1,87 @@
+// The File menu's New, Open and Close: they create, open, close and discard
+// the window's one RecordFile and never touch the form.
+#include "app/editor_window.h"
+#include "app/error_record.h"
+#include "platform/platform.h"
+#include "recfile/record_file.h"
+#include "status/status_handler.h"
+
+void EditorWindow::ShowInformation(const char* text) {
+  platform::MessageBox(this, text, "Information", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+}
+
+std::optional<std::string> EditorWindow::ChooseFile(const char* caption, const char* initialText,
+                                                    FileChooser::Purpose purpose) {
+  fileNameBuffer_ = initialText;
+  std::optional<std::string> path = chooser_->Choose(this, QString::fromLatin1(caption),
+                                                     QString::fromLatin1(initialText), purpose);
+  if (path)
+    fileNameBuffer_ = *path;
+  return path;
+}
+
+void EditorWindow::DiscardFile() {
+  if (!file_)
+    return;
+  // Does nothing when the file is not open; the outcome is not looked at.
+  file_->Close();
+  file_.reset();
+}
+
+bool EditorWindow::MakeFile() {
+  file_ = RecordFile::Make(fileNameBuffer_, handler_.get(), recordBuffer_.get(), ErrorRecordLength);
+  if (file_)
+    return true;
+  // Told as the layer tells a lack of memory, through the report.
+  handler_->HandleStatus(RecordFile::OutOfMemory, RecordFile::OpOpen, fileNameBuffer_);
+  return false;
+}
+
+void EditorWindow::NewFileCommand() {
+  if (fileOpen_) {
+    ShowInformation("Please close the current file.");
+    return;
+  }
+  if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New))
+    return;
+  DiscardFile();
+  if (!MakeFile())
+    return;
+  namespace L = ErrorFileLayout;
+  file_->AddKey(L::KeyPosition, L::KeyLength, L::KeyFlags, L::KeyExtendedType, L::KeyNullValue,
+                L::KeyJustification);
+  file_->Create(L::FileFlags, ErrorRecordLength, L::PageSize, L::Preallocation, L::CreateKeyNumber);
+  if (file_->GetStatus() == 0)
+    file_->Open(0, "");
+  fileOpen_ = file_->GetStatus() == 0;
+}
+
+void EditorWindow::OpenFileCommand() {
+  if (!CanClose())
+    return;
+  if (fileOpen_) {
+    ShowInformation("Please close the current file.");
+    return;
+  }
+  if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open))
+    return;
+  DiscardFile();
+  if (!MakeFile())
+    return;
+  file_->Open(0, "");
+  fileOpen_ = file_->GetStatus() == 0;
+}
+
+void EditorWindow::CloseFileCommand() {
+  // With no file there is nothing to close or destroy.
+  if (!file_)
+    return;
+  file_->Close();
+  if (file_->IsOpen()) {
+    // The failure has been reported; Close can be chosen again.
+    fileOpen_ = true;
+    return;
+  }
+  fileOpen_ = false;
+  file_.reset();
+}

@@ -1,0 +1,119 @@
+#include "app/number_edit.h"
+
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <cstdio>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool IsAccepted(QChar c) {
+  return (c >= u'0' && c <= u'9') || c == u'+';
+}
+
+bool HasOnlyAccepted(const QString& text) {
+  for (const QChar c : text) {
+    if (!IsAccepted(c))
+      return false;
+  }
+  return true;
+}
+
+// Control characters come with Backspace and with Ctrl shortcuts such as
+// paste; only printing characters count as typed.
+bool IsTyped(const QString& text) {
+  if (text.isEmpty())
+    return false;
+  for (const QChar c : text) {
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
+  setMaxLength(MaxLength);
+}
+
+bool NumberEdit::IsValid(const QString& text) {
+  qsizetype i = 0;
+  if (i < text.size() && text[i] == u'+')
+    ++i;
+  if (i == text.size())
+    return false;
+  long value = 0;
+  for (; i < text.size(); ++i) {
+    if (text[i] < u'0' || text[i] > u'9')
+      return false;
+    value = value * 10 + (text[i].unicode() - u'0');
+    if (value > Maximum)
+      return false;
+  }
+  return value >= Minimum;
+}
+
+std::string NumberEdit::RangeMessage() {
+  char message[64];
+  std::snprintf(message, sizeof message, "Value is not in the range %ld to %ld.", Minimum, Maximum);
+  return message;
+}
+
+bool NumberEdit::event(QEvent* event) {
+  // Tab reaches event() before keyPressEvent: this is where focus would move.
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool focusKey = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (focusKey && (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) == 0 &&
+        !IsValid(text())) {
+      key->accept();
+      // No owner: the main window stays usable while the box is up.
+      platform::MessageBox(nullptr, RangeMessage(), "Validator",
+                           platform::MB_OK | platform::MB_ICONEXCLAMATION);
+      return true;
+    }
+  }
+  return QLineEdit::event(event);
+}
+
+void NumberEdit::keyPressEvent(QKeyEvent* event) {
+  if (!IsTyped(event->text())) {
+    QLineEdit::keyPressEvent(event);
+    return;
+  }
+  const EditState before = Capture();
+  QLineEdit::keyPressEvent(event);
+  RefuseUnless(before);
+}
+
+void NumberEdit::inputMethodEvent(QInputMethodEvent* event) {
+  if (event->commitString().isEmpty()) {
+    QLineEdit::inputMethodEvent(event);
+    return;
+  }
+  const EditState before = Capture();
+  QLineEdit::inputMethodEvent(event);
+  RefuseUnless(before);
+}
+
+NumberEdit::EditState NumberEdit::Capture() const {
+  return {text(), cursorPosition(), selectionStart(), static_cast<int>(selectedText().size()),
+          isModified()};
+}
+
+void NumberEdit::RefuseUnless(const EditState& before) {
+  // The whole new text is checked, as before: a pasted letter makes every
+  // later keystroke a refused one until it is gone.
+  if (HasOnlyAccepted(text()))
+    return;
+  setText(before.text);
+  if (before.selectionLength > 0 && before.cursor == before.selectionStart)
+    setSelection(before.selectionStart + before.selectionLength, -before.selectionLength);
+  else if (before.selectionLength > 0)
+    setSelection(before.selectionStart, before.selectionLength);
+  else
+    setCursorPosition(before.cursor);
+  setModified(before.modified);
+}

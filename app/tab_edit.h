@@ -1,0 +1,35 @@
+// TabEdit: the Error Text field. Tab, with any modifier, moves the focus
+// to the next control, or to the previous one while Shift is down at that
+// moment; no tab character enters the text. The field holds at most 900
+// characters, each one the file can hold, whether typed, pasted, dropped
+// or composed by an input method.
+#pragma once
+
+#include <QPlainTextEdit>
+
+class TabEdit : public QPlainTextEdit {
+  Q_OBJECT
+
+ public:
+  static constexpr int MaxLength = 900;
+
+  explicit TabEdit(QWidget* parent);
+
+  // The text with each line break as '\n' and every other character as the
+  // field holds it (a no-break space stays one).
+  QString Text() const;
+  // Characters in the field, each line break counting as one.
+  int Length() const;
+
+ protected:
+  bool event(QEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
+
+ private:
+  // Whatever way an edit came in, what the field cannot take is taken out
+  // again before anyone reads the text.
+  void EnforceLimits(int position, int added);
+  bool enforcing_ = false;
+};
