@@ -15,8 +15,7 @@ std::string EditorReporter::Message(std::int16_t status, const TextString& statu
       .append(" - ")
       .append(operationText.View())
       .append("\r\n");
-  if (message.size() > TextString::MaxLength)
-    message.resize(TextString::MaxLength);
+  if (message.size() > TextString::MaxLength) message.resize(TextString::MaxLength);
   return message;
 }
 

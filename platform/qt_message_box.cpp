@@ -64,11 +64,9 @@ LegacyMessageBox::LegacyMessageBox(QWidget* owner, const QString& text, const QS
   for (std::size_t i = 0; i < buttons.size(); ++i) {
     QPushButton* button = addButton(buttons[i].button);
     button->setProperty("vellumcraftResult", buttons[i].result);
-    if (i == 0)
-      setDefaultButton(button);
+    if (i == 0) setDefaultButton(button);
   }
-  if (!buttonsOnly_)
-    setEscapeButton(button(QMessageBox::Ok));
+  if (!buttonsOnly_) setEscapeButton(button(QMessageBox::Ok));
 }
 
 int LegacyMessageBox::Run() {

@@ -13,8 +13,7 @@ namespace {
 int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string& caption,
                      unsigned style) {
   // Without a widget application there is no one to ask.
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr)
-    return 0;
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return 0;
   LegacyMessageBox box(owner, QString::fromStdString(text), QString::fromStdString(caption), style);
   return box.Run();
 }
@@ -33,8 +32,7 @@ bool PollWithoutDispatch(unsigned /*flags*/) {
 }
 
 void QuitApplication(int exitCode) {
-  if (QCoreApplication::instance() != nullptr)
-    QCoreApplication::exit(exitCode);
+  if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(exitCode);
 }
 
 }  // namespace

@@ -31,14 +31,10 @@ void PostQuitMessage(int exitCode) {
 
 ScopedServices::ScopedServices(Services replacement) : previous_(Current()) {
   Services& current = Current();
-  if (replacement.messageBox)
-    current.messageBox = std::move(replacement.messageBox);
-  if (replacement.currentTime)
-    current.currentTime = std::move(replacement.currentTime);
-  if (replacement.peekMessage)
-    current.peekMessage = std::move(replacement.peekMessage);
-  if (replacement.postQuitMessage)
-    current.postQuitMessage = std::move(replacement.postQuitMessage);
+  if (replacement.messageBox) current.messageBox = std::move(replacement.messageBox);
+  if (replacement.currentTime) current.currentTime = std::move(replacement.currentTime);
+  if (replacement.peekMessage) current.peekMessage = std::move(replacement.peekMessage);
+  if (replacement.postQuitMessage) current.postQuitMessage = std::move(replacement.postQuitMessage);
 }
 
 ScopedServices::~ScopedServices() {

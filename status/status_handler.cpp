@@ -50,8 +50,7 @@ ReportDecision StatusHandler::ReportStatus(std::int16_t status, std::uint8_t ope
     const TextString operationText = OperationText(operation);
     decision = reporter_->ShowError(status, statusText, operation, operationText, fileName);
   }
-  if (decision == ReportDecision::Abort)
-    platform::PostQuitMessage(AbortQuitCode);
+  if (decision == ReportDecision::Abort) platform::PostQuitMessage(AbortQuitCode);
   ResetRetries();
   return decision;
 }

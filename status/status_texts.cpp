@@ -130,8 +130,7 @@ constexpr std::array<CodeText, 33> OperationTexts{{
 template <std::size_t N>
 constexpr bool SortedByCode(const std::array<CodeText, N>& table) {
   for (std::size_t i = 1; i < N; ++i) {
-    if (table[i - 1].code >= table[i].code)
-      return false;
+    if (table[i - 1].code >= table[i].code) return false;
   }
   return true;
 }

@@ -38,8 +38,7 @@ std::string CommentText(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
     out += text[i];
-    if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/')
-      out += ' ';
+    if (text[i] == '*' && i + 1 < text.size() && text[i + 1] == '/') out += ' ';
   }
   return out;
 }
@@ -63,16 +62,12 @@ std::string IdentifierFor(const std::string& name, int number) {
     }
   }
   const bool hasLetter = id.find_first_not_of("_0123456789") != std::string::npos;
-  if (!hasLetter)
-    return "ERROR_" + NumberSuffix(number);
-  if (std::isdigit(static_cast<unsigned char>(id.front())) != 0)
-    id = "E" + id;
+  if (!hasLetter) return "ERROR_" + NumberSuffix(number);
+  if (std::isdigit(static_cast<unsigned char>(id.front())) != 0) id = "E" + id;
   // Leading underscores are reserved to the implementation.
-  if (id.front() == '_')
-    id = "E" + id;
+  if (id.front() == '_') id = "E" + id;
   for (std::string_view keyword : Keywords) {
-    if (id == keyword)
-      id += '_';
+    if (id == keyword) id += '_';
   }
   return id;
 }
@@ -102,8 +97,7 @@ CHeader MakeCHeader(const std::vector<Message>& messages, const std::string& gua
     } else {
       out << m.Number;
     }
-    if (!m.Text.empty())
-      out << " /* " << CommentText(m.Text) << " */";
+    if (!m.Text.empty()) out << " /* " << CommentText(m.Text) << " */";
     out << '\n';
   }
   out << "\n#endif /* " << guard << " */\n";

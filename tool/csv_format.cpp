@@ -19,8 +19,7 @@ void WriteField(std::ostream& out, std::string_view field) {
   }
   out << '"';
   for (char c : field) {
-    if (c == '"')
-      out << '"';
+    if (c == '"') out << '"';
     out << c;
   }
   out << '"';
@@ -120,8 +119,7 @@ InputRows ReadCsv(std::string_view text) {
   for (std::size_t i = 0; i < header.size(); ++i) {
     const std::string name = Lowered(header[i]);
     for (std::size_t k = 0; k < names.size(); ++k) {
-      if (name == names[k])
-        column[k] = i;
+      if (name == names[k]) column[k] = i;
     }
   }
   for (std::size_t k = 0; k < names.size(); ++k) {
@@ -130,8 +128,7 @@ InputRows ReadCsv(std::string_view text) {
           {collector.rows.front().first, std::string("the header has no column ") + names[k]});
     }
   }
-  if (!result.Problems.empty())
-    return result;
+  if (!result.Problems.empty()) return result;
 
   for (std::size_t r = 1; r < collector.rows.size(); ++r) {
     const auto& [line, fields] = collector.rows[r];

@@ -25,8 +25,7 @@ std::vector<std::size_t> ElementOffsets(std::string_view text) {
       }
       continue;
     }
-    if (c == ' ' || c == '\t' || c == '\r' || c == '\n')
-      continue;
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
     if (depth == 1 && expectElement && c != ']') {
       offsets.push_back(i);
       expectElement = false;
@@ -34,8 +33,7 @@ std::vector<std::size_t> ElementOffsets(std::string_view text) {
     if (c == '"') {
       inString = true;
     } else if (c == '[' || c == '{') {
-      if (++depth == 1)
-        expectElement = true;
+      if (++depth == 1) expectElement = true;
     } else if (c == ']' || c == '}') {
       --depth;
     } else if (c == ',' && depth == 1) {
@@ -103,8 +101,7 @@ InputRows ReadJson(std::string_view text) {
     std::string problem;
     for (const auto& [key, value] : element.items()) {
       if (key == "number") {
-        if (!NumberText(value, row.Number))
-          problem = "number is not an integer";
+        if (!NumberText(value, row.Number)) problem = "number is not an integer";
       } else if (key == "name" || key == "text") {
         if (!value.is_string()) {
           problem = key + " is not a string";
@@ -115,8 +112,7 @@ InputRows ReadJson(std::string_view text) {
         problem = "unknown field " + key;
       }
     }
-    if (problem.empty() && !element.contains("number"))
-      problem = "no number";
+    if (problem.empty() && !element.contains("number")) problem = "no number";
     if (!problem.empty()) {
       result.Problems.push_back({line, problem});
       continue;

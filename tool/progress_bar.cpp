@@ -20,16 +20,13 @@ ProgressBar::ProgressBar(std::string label, std::size_t total)
       lastDraw_(start_) {}
 
 ProgressBar::~ProgressBar() {
-  if (shown_)
-    std::fputs("\r\033[K", stderr);
+  if (shown_) std::fputs("\r\033[K", stderr);
 }
 
 void ProgressBar::Update(std::size_t done) {
-  if (!terminal_ || total_ == 0)
-    return;
+  if (!terminal_ || total_ == 0) return;
   const auto now = std::chrono::steady_clock::now();
-  if (now - start_ < Moment || now - lastDraw_ < RedrawInterval)
-    return;
+  if (now - start_ < Moment || now - lastDraw_ < RedrawInterval) return;
   lastDraw_ = now;
   Draw(done);
 }

@@ -63,8 +63,7 @@ int ShowAndAct(QWidget* owner, const std::string& text, const std::string& capti
 
 QAbstractButton* ButtonWithText(QMessageBox* box, const QString& text) {
   for (QAbstractButton* b : box->buttons()) {
-    if (b->text().remove('&') == text)
-      return b;
+    if (b->text().remove('&') == text) return b;
   }
   return nullptr;
 }

@@ -70,8 +70,7 @@ void PutChange(std::vector<unsigned char>& bytes, int fd, std::int64_t offset) {
   while (done < bytes.size()) {
     const ssize_t n = pwrite(fd, bytes.data() + done, bytes.size() - done,
                              static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (n <= 0)
-      return;
+    if (n <= 0) return;
     done += static_cast<std::size_t>(n);
   }
 }
@@ -81,35 +80,29 @@ void PutChange(std::vector<unsigned char>& bytes, int fd, std::int64_t offset) {
 void WritePowerCutState(State& state) {
   std::mt19937 random(state.plan.seed);
   for (auto& [path, pathState] : state.paths) {
-    if (pathState.unsynced.empty())
-      continue;
+    if (pathState.unsynced.empty()) continue;
     const int fd = open(path.c_str(), O_RDWR);
-    if (fd < 0)
-      continue;
+    if (fd < 0) continue;
     // Back to the synced state, undoing the changes newest first.
     for (auto it = pathState.unsynced.rbegin(); it != pathState.unsynced.rend(); ++it) {
       if (it->isTruncate) {
-        if (ftruncate(fd, it->sizeBefore) != 0)
-          break;
+        if (ftruncate(fd, it->sizeBefore) != 0) break;
         PutChange(it->oldBytes, fd, it->offset);
       } else {
         PutChange(it->oldBytes, fd, it->offset);
-        if (ftruncate(fd, it->sizeBefore) != 0)
-          break;
+        if (ftruncate(fd, it->sizeBefore) != 0) break;
       }
     }
     std::vector<Change*> landing;
     for (Change& change : pathState.unsynced) {
       const bool lands = state.plan.mode != PowerCutMode::DropAll && (random() & 1u) != 0;
-      if (lands)
-        landing.push_back(&change);
+      if (lands) landing.push_back(&change);
     }
     if (state.plan.mode == PowerCutMode::Reorder)
       std::shuffle(landing.begin(), landing.end(), random);
     for (Change* change : landing) {
       if (change->isTruncate) {
-        if (ftruncate(fd, change->offset) != 0)
-          break;
+        if (ftruncate(fd, change->offset) != 0) break;
         continue;
       }
       std::vector<unsigned char> bytes = change->newBytes;
@@ -126,8 +119,7 @@ void WritePowerCutState(State& state) {
 }
 
 int ErrorFor(unsigned kind, Error error) {
-  if (error == Error::DiskFull && (kind == Writes || kind == Truncates))
-    return SQLITE_FULL;
+  if (error == Error::DiskFull && (kind == Writes || kind == Truncates)) return SQLITE_FULL;
   switch (kind) {
     case Reads:
       return SQLITE_IOERR_READ;
@@ -144,20 +136,16 @@ int ErrorFor(unsigned kind, Error error) {
 int BeforeCall(unsigned kind) {
   State& state = Global();
   std::lock_guard lock(state.mutex);
-  if (state.dead)
-    return ErrorFor(kind, Error::IoError);
-  if ((state.plan.kinds & kind) == 0)
-    return SQLITE_OK;
+  if (state.dead) return ErrorFor(kind, Error::IoError);
+  if ((state.plan.kinds & kind) == 0) return SQLITE_OK;
   ++state.calls;
   const Plan& plan = state.plan;
-  if (plan.action == Action::None)
-    return SQLITE_OK;
+  if (plan.action == Action::None) return SQLITE_OK;
   if (plan.action == Action::FailFromThen && state.calls >= plan.atCall) {
     state.triggered = true;
     return ErrorFor(kind, plan.error);
   }
-  if (state.calls != plan.atCall)
-    return SQLITE_OK;
+  if (state.calls != plan.atCall) return SQLITE_OK;
   state.triggered = true;
   switch (plan.action) {
     case Action::Exit:
@@ -187,14 +175,12 @@ int FaultClose(sqlite3_file* file) {
 }
 
 int FaultRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset) {
-  if (const int rc = BeforeCall(Reads); rc != SQLITE_OK)
-    return rc;
+  if (const int rc = BeforeCall(Reads); rc != SQLITE_OK) return rc;
   return Real(file)->pMethods->xRead(Real(file), buffer, amount, offset);
 }
 
 int FaultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
-  if (const int rc = BeforeCall(Writes); rc != SQLITE_OK)
-    return rc;
+  if (const int rc = BeforeCall(Writes); rc != SQLITE_OK) return rc;
   FaultFile* f = Fault(file);
   sqlite3_file* real = f->real;
   if (f->tracked) {
@@ -207,8 +193,7 @@ int FaultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
       change.oldBytes.resize(static_cast<std::size_t>(oldAmount));
       const int rc =
           real->pMethods->xRead(real, change.oldBytes.data(), static_cast<int>(oldAmount), offset);
-      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
-        return rc;
+      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
     }
     State& state = Global();
     std::lock_guard lock(state.mutex);
@@ -218,8 +203,7 @@ int FaultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64
 }
 
 int FaultTruncate(sqlite3_file* file, sqlite3_int64 size) {
-  if (const int rc = BeforeCall(Truncates); rc != SQLITE_OK)
-    return rc;
+  if (const int rc = BeforeCall(Truncates); rc != SQLITE_OK) return rc;
   FaultFile* f = Fault(file);
   sqlite3_file* real = f->real;
   if (f->tracked) {
@@ -230,8 +214,7 @@ int FaultTruncate(sqlite3_file* file, sqlite3_int64 size) {
       change.oldBytes.resize(static_cast<std::size_t>(change.sizeBefore - size));
       const int rc = real->pMethods->xRead(real, change.oldBytes.data(),
                                            static_cast<int>(change.oldBytes.size()), size);
-      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ)
-        return rc;
+      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
     }
     State& state = Global();
     std::lock_guard lock(state.mutex);
@@ -241,8 +224,7 @@ int FaultTruncate(sqlite3_file* file, sqlite3_int64 size) {
 }
 
 int FaultSync(sqlite3_file* file, int flags) {
-  if (const int rc = BeforeCall(Syncs); rc != SQLITE_OK)
-    return rc;
+  if (const int rc = BeforeCall(Syncs); rc != SQLITE_OK) return rc;
   const int rc = Real(file)->pMethods->xSync(Real(file), flags);
   if (rc == SQLITE_OK && Fault(file)->tracked) {
     State& state = Global();
@@ -294,8 +276,7 @@ int FaultOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   f->base.pMethods = nullptr;
   const int rc = state.real->xOpen(state.real, name, f->real, flags, outFlags);
   if (rc != SQLITE_OK) {
-    if (f->real->pMethods != nullptr)
-      f->real->pMethods->xClose(f->real);
+    if (f->real->pMethods != nullptr) f->real->pMethods->xClose(f->real);
     return rc;
   }
   new (&f->path) std::string(name != nullptr ? name : "");
@@ -343,8 +324,7 @@ int FaultCurrentTimeInt64(sqlite3_vfs*, sqlite3_int64* out) {
 void Install() {
   State& state = Global();
   std::lock_guard lock(state.mutex);
-  if (state.real != nullptr)
-    return;
+  if (state.real != nullptr) return;
   sqlite3_initialize();
   state.real = sqlite3_vfs_find(nullptr);
   sqlite3_io_methods& m = state.methods;
@@ -416,8 +396,7 @@ bool ParsePlan(const std::string& text, Plan& plan) {
   std::string field;
   while (std::getline(fields, field, ';')) {
     const auto eq = field.find('=');
-    if (eq == std::string::npos)
-      return false;
+    if (eq == std::string::npos) return false;
     const std::string key = field.substr(0, eq);
     const std::string value = field.substr(eq + 1);
     if (key == "action") {
@@ -468,8 +447,7 @@ bool ParsePlan(const std::string& text, Plan& plan) {
 
 void InstallFromEnvironment() {
   const char* text = std::getenv("VELLUMCRAFT_FAULT");
-  if (text == nullptr || *text == '\0')
-    return;
+  if (text == nullptr || *text == '\0') return;
   Plan plan;
   if (!ParsePlan(text, plan)) {
     std::fprintf(stderr, "VELLUMCRAFT_FAULT not understood: %s\n", text);
@@ -483,14 +461,10 @@ std::string Describe(const Plan& plan) {
   static const char* const actions[] = {"none", "exit", "fail-once", "fail-from", "power-cut"};
   static const char* const modes[] = {"drop-all", "drop", "reorder", "tear"};
   std::string kinds;
-  if (plan.kinds & Reads)
-    kinds += 'r';
-  if (plan.kinds & Writes)
-    kinds += 'w';
-  if (plan.kinds & Truncates)
-    kinds += 't';
-  if (plan.kinds & Syncs)
-    kinds += 's';
+  if (plan.kinds & Reads) kinds += 'r';
+  if (plan.kinds & Writes) kinds += 'w';
+  if (plan.kinds & Truncates) kinds += 't';
+  if (plan.kinds & Syncs) kinds += 's';
   std::ostringstream out;
   out << "action=" << actions[static_cast<int>(plan.action)] << ";at=" << plan.atCall
       << ";kinds=" << kinds << ";error=" << (plan.error == Error::DiskFull ? "full" : "io")

@@ -8,8 +8,7 @@ namespace testsupport {
 
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "vellumcraft-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::system_error(errno, std::generic_category());
+  if (mkdtemp(pattern.data()) == nullptr) throw std::system_error(errno, std::generic_category());
   path_ = pattern;
 }
 
