@@ -74,8 +74,7 @@ std::int16_t FakeRecordManager::Serve(std::uint16_t operation, void* positionBlo
                 static_cast<std::uint8_t*>(dataBuffer));
     std::copy_n(answer.Key.begin(), std::min<std::size_t>(answer.Key.size(), keyLength),
                 static_cast<std::uint8_t*>(keyBuffer));
-    if (answer.DataLength)
-      *dataLength = *answer.DataLength;
+    if (answer.DataLength) *dataLength = *answer.DataLength;
   }
   call.DataLengthOut = *dataLength;
   calls_.push_back(std::move(call));

@@ -72,8 +72,7 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
     engine.Answer({84, {}, 3, {}});
     engine.Answer({85, {}, 1, {}});
     engine.Answer(0);
-    if (c.statFollows)
-      engine.Answer({0, EditorStatistics(), {}, {}});
+    if (c.statFollows) engine.Answer({0, EditorStatistics(), {}, {}});
     c.act(*file);
     ASSERT_EQ(engine.Calls().size(), before + 3 + (c.statFollows ? 1u : 0u)) << c.name;
     const RecordedCall& first = engine.Calls()[before];
@@ -112,11 +111,9 @@ TEST_F(RecfileRetry, FirstAttemptsHandOverTheirOwnLengths) {
     const CallCase& c = CallCases()[i];
     std::size_t before = 0;
     auto file = Prepare(c, &handler, before);
-    if (c.operationSent == 14)
-      file->AddKey(1, 2, 0x100, 1, 0, 0);
+    if (c.operationSent == 14) file->AddKey(1, 2, 0x100, 1, 0, 0);
     engine.Answer(0);
-    if (c.statFollows)
-      engine.Answer({0, EditorStatistics(), {}, {}});
+    if (c.statFollows) engine.Answer({0, EditorStatistics(), {}, {}});
     c.act(*file);
     ASSERT_EQ(engine.Calls().size(), before + 1 + (c.statFollows ? 1u : 0u)) << c.name;
     EXPECT_EQ(engine.Calls()[before].DataLengthIn, expected[i]) << c.name;
