@@ -45,16 +45,13 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
   } else {
     return std::nullopt;
   }
-  if (text.size() - i <= extra)
-    return std::nullopt;
+  if (text.size() - i <= extra) return std::nullopt;
   for (std::size_t k = 1; k <= extra; ++k) {
     const auto next = static_cast<std::uint8_t>(text[i + k]);
-    if ((next & 0xC0) != 0x80)
-      return std::nullopt;
+    if ((next & 0xC0) != 0x80) return std::nullopt;
     c = (c << 6) | (next & 0x3Fu);
   }
-  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-    return std::nullopt;
+  if (c < least || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
   i += extra + 1;
   return c;
 }
@@ -62,8 +59,7 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
 }  // namespace
 
 char32_t CharacterOf(std::uint8_t byte) {
-  if (byte >= 0x80 && byte <= 0x9F)
-    return HighControls[byte - 0x80u];
+  if (byte >= 0x80 && byte <= 0x9F) return HighControls[byte - 0x80u];
   return byte;
 }
 
@@ -71,8 +67,7 @@ std::optional<std::uint8_t> ByteOf(char32_t character) {
   if (character < 0x80 || (character >= 0xA0 && character <= 0xFF))
     return static_cast<std::uint8_t>(character);
   for (std::size_t i = 0; i < HighControls.size(); ++i) {
-    if (HighControls[i] == character)
-      return static_cast<std::uint8_t>(0x80 + i);
+    if (HighControls[i] == character) return static_cast<std::uint8_t>(0x80 + i);
   }
   return std::nullopt;
 }
@@ -91,11 +86,9 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
   std::size_t i = 0;
   while (i < utf8.size()) {
     const std::optional<char32_t> c = NextUtf8(utf8, i);
-    if (!c)
-      return std::nullopt;
+    if (!c) return std::nullopt;
     const std::optional<std::uint8_t> byte = ByteOf(*c);
-    if (!byte)
-      return std::nullopt;
+    if (!byte) return std::nullopt;
     out.push_back(static_cast<char>(*byte));
   }
   return out;

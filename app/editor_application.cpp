@@ -18,8 +18,7 @@ EditorApplication::EditorApplication(std::string applicationName)
 EditorApplication::~EditorApplication() {
   // After Abort the window stays as it is: its destructor would close the
   // file. The toolkit removes it from the screen when it shuts down.
-  if (mainWindow_ && !mainWindow_->CloseAccepted())
-    static_cast<void>(mainWindow_.release());
+  if (mainWindow_ && !mainWindow_->CloseAccepted()) static_cast<void>(mainWindow_.release());
 }
 
 void EditorApplication::CreateMainWindow() {
@@ -34,10 +33,8 @@ int EditorApplication::Run() {
 
 void EditorApplication::CommitData(QSessionManager& manager) {
   // The desktop is ending: the answer is the window's, and the window stays.
-  if (!mainWindow_ || !mainWindow_->IsModified())
-    return;
+  if (!mainWindow_ || !mainWindow_->IsModified()) return;
   // Unsaved changes that nobody may be asked about are not given up.
-  if (!manager.allowsInteraction() || !mainWindow_->CanClose())
-    manager.cancel();
+  if (!manager.allowsInteraction() || !mainWindow_->CanClose()) manager.cancel();
   manager.release();
 }

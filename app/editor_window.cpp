@@ -12,6 +12,7 @@
 #include "app/editor_reporter.h"
 #include "app/error_record.h"
 #include "app/file_characters.h"
+#include "app/form_button.h"
 #include "app/form_ids.h"
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
@@ -26,10 +27,7 @@ struct Place {
 };
 
 QPushButton* MakeButton(QWidget* parent, const char* text, Place place) {
-  auto* button = new QPushButton(QString::fromLatin1(text), parent);
-  // Ordinary push buttons: Enter presses none of them.
-  button->setAutoDefault(false);
-  button->setDefault(false);
+  auto* button = new FormButton(QString::fromLatin1(text), parent);
   button->setGeometry(place.x, place.y, place.width, place.height);
   return button;
 }
@@ -208,8 +206,7 @@ void EditorWindow::ControlNotification(int id) {
 void EditorWindow::TrackFocus(QWidget* now) {
   // The menu bar takes the focus while it is worked by keyboard, and a
   // box's buttons take it while the box is up: neither is a control here.
-  if (now == this || (now != nullptr && isAncestorOf(now) && now != menuBar()))
-    focused_ = now;
+  if (now == this || (now != nullptr && isAncestorOf(now) && now != menuBar())) focused_ = now;
 }
 
 void EditorWindow::EditCommand(int id) {
@@ -238,8 +235,7 @@ bool EditorWindow::IsModified() const {
 }
 
 bool EditorWindow::CanClose() {
-  if (!IsModified())
-    return true;
+  if (!IsModified()) return true;
   const int answer =
       platform::MessageBox(this, "Do you want to save?", "Current Record has Changed",
                            platform::MB_YESNO | platform::MB_ICONQUESTION);

@@ -29,10 +29,8 @@ void ErrorRecord::Write(std::span<std::uint8_t, ErrorRecordLength> record) const
 
   std::size_t written = 0;
   for (const char c : Text) {
-    if (written == TextMaxLength)
-      break;
-    if (c == '\r')
-      continue;
+    if (written == TextMaxLength) break;
+    if (c == '\r') continue;
     record[TextOffset + written++] = c == '\n' ? std::uint8_t{' '} : static_cast<std::uint8_t>(c);
   }
 }

@@ -5,8 +5,7 @@
 bool FileCanHold(const QString& text) {
   for (const QChar c : text) {
     // A surrogate half stands for a character outside the code page.
-    if (!cp1252::CanHold(c.unicode()))
-      return false;
+    if (!cp1252::CanHold(c.unicode())) return false;
   }
   return true;
 }

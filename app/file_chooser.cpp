@@ -21,8 +21,7 @@ class NameOnlyIconProvider : public QFileIconProvider {
     return QFileIconProvider::icon(info.isDir() ? Folder : File);
   }
   QString type(const QFileInfo& info) const override {
-    if (info.isDir())
-      return QStringLiteral("Folder");
+    if (info.isDir()) return QStringLiteral("Folder");
     const QString suffix = info.suffix();
     return suffix.isEmpty() ? QStringLiteral("File") : suffix.toUpper() + QStringLiteral(" File");
   }
@@ -89,11 +88,9 @@ class DialogFileChooser : public FileChooser {
     dialog.setDirectory(initial.absolutePath());
     dialog.selectFile(initial.fileName());
     dialog.setWindowModality(Qt::WindowModal);
-    if (dialog.exec() != QDialog::Accepted)
-      return std::nullopt;
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
     const QStringList files = dialog.selectedFiles();
-    if (files.size() != 1)
-      return std::nullopt;
+    if (files.size() != 1) return std::nullopt;
     return QFile::encodeName(QDir::cleanPath(files.first())).toStdString();
   }
 };

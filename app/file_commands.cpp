@@ -15,14 +15,12 @@ std::optional<std::string> EditorWindow::ChooseFile(const char* caption, const c
   fileNameBuffer_ = initialText;
   std::optional<std::string> path = chooser_->Choose(this, QString::fromLatin1(caption),
                                                      QString::fromLatin1(initialText), purpose);
-  if (path)
-    fileNameBuffer_ = *path;
+  if (path) fileNameBuffer_ = *path;
   return path;
 }
 
 void EditorWindow::DiscardFile() {
-  if (!file_)
-    return;
+  if (!file_) return;
   // Does nothing when the file is not open; the outcome is not looked at.
   file_->Close();
   file_.reset();
@@ -30,8 +28,7 @@ void EditorWindow::DiscardFile() {
 
 bool EditorWindow::MakeFile() {
   file_ = RecordFile::Make(fileNameBuffer_, handler_.get(), recordBuffer_.get(), ErrorRecordLength);
-  if (file_)
-    return true;
+  if (file_) return true;
   // Told as the layer tells a lack of memory, through the report.
   handler_->HandleStatus(RecordFile::OutOfMemory, RecordFile::OpOpen, fileNameBuffer_);
   return false;
@@ -42,40 +39,33 @@ void EditorWindow::NewFileCommand() {
     ShowInformation("Please close the current file.");
     return;
   }
-  if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New))
-    return;
+  if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New)) return;
   DiscardFile();
-  if (!MakeFile())
-    return;
+  if (!MakeFile()) return;
   namespace L = ErrorFileLayout;
   file_->AddKey(L::KeyPosition, L::KeyLength, L::KeyFlags, L::KeyExtendedType, L::KeyNullValue,
                 L::KeyJustification);
   file_->Create(L::FileFlags, ErrorRecordLength, L::PageSize, L::Preallocation, L::CreateKeyNumber);
-  if (file_->GetStatus() == 0)
-    file_->Open(0, "");
+  if (file_->GetStatus() == 0) file_->Open(0, "");
   fileOpen_ = file_->GetStatus() == 0;
 }
 
 void EditorWindow::OpenFileCommand() {
-  if (!CanClose())
-    return;
+  if (!CanClose()) return;
   if (fileOpen_) {
     ShowInformation("Please close the current file.");
     return;
   }
-  if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open))
-    return;
+  if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open)) return;
   DiscardFile();
-  if (!MakeFile())
-    return;
+  if (!MakeFile()) return;
   file_->Open(0, "");
   fileOpen_ = file_->GetStatus() == 0;
 }
 
 void EditorWindow::CloseFileCommand() {
   // With no file there is nothing to close or destroy.
-  if (!file_)
-    return;
+  if (!file_) return;
   file_->Close();
   if (file_->IsOpen()) {
     // The failure has been reported; Close can be chosen again.

@@ -20,8 +20,7 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
     std::fflush(stderr);
     std::_Exit(255);
   }
-  if (previousHandler != nullptr)
-    previousHandler(type, context, message);
+  if (previousHandler != nullptr) previousHandler(type, context, message);
 }
 
 }  // namespace

@@ -14,20 +14,19 @@ bool IsAccepted(QChar c) {
 
 bool HasOnlyAccepted(const QString& text) {
   for (const QChar c : text) {
-    if (!IsAccepted(c))
-      return false;
+    if (!IsAccepted(c)) return false;
   }
   return true;
 }
 
-// Control characters come with Backspace and with Ctrl shortcuts such as
-// paste; only printing characters count as typed.
-bool IsTyped(const QString& text) {
-  if (text.isEmpty())
-    return false;
+// Backspace and Ctrl shortcuts such as paste type nothing; only printing
+// characters count as typed.
+bool IsTyped(const QKeyEvent& event) {
+  const QString text = event.text();
+  const Qt::KeyboardModifiers chord = event.modifiers() & (Qt::ControlModifier | Qt::AltModifier);
+  if (text.isEmpty() || chord == Qt::ControlModifier) return false;
   for (const QChar c : text) {
-    if (c.unicode() < 0x20 || c.unicode() == 0x7F)
-      return false;
+    if (c.unicode() < 0x20 || c.unicode() == 0x7F) return false;
   }
   return true;
 }
@@ -40,17 +39,13 @@ NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
 
 bool NumberEdit::IsValid(const QString& text) {
   qsizetype i = 0;
-  if (i < text.size() && text[i] == u'+')
-    ++i;
-  if (i == text.size())
-    return false;
+  if (i < text.size() && text[i] == u'+') ++i;
+  if (i == text.size()) return false;
   long value = 0;
   for (; i < text.size(); ++i) {
-    if (text[i] < u'0' || text[i] > u'9')
-      return false;
+    if (text[i] < u'0' || text[i] > u'9') return false;
     value = value * 10 + (text[i].unicode() - u'0');
-    if (value > Maximum)
-      return false;
+    if (value > Maximum) return false;
   }
   return value >= Minimum;
 }
@@ -79,7 +74,7 @@ bool NumberEdit::event(QEvent* event) {
 }
 
 void NumberEdit::keyPressEvent(QKeyEvent* event) {
-  if (!IsTyped(event->text())) {
+  if (!IsTyped(*event)) {
     QLineEdit::keyPressEvent(event);
     return;
   }
@@ -106,8 +101,7 @@ NumberEdit::EditState NumberEdit::Capture() const {
 void NumberEdit::RefuseUnless(const EditState& before) {
   // The whole new text is checked, as before: a pasted letter makes every
   // later keystroke a refused one until it is gone.
-  if (HasOnlyAccepted(text()))
-    return;
+  if (HasOnlyAccepted(text())) return;
   setText(before.text);
   if (before.selectionLength > 0 && before.cursor == before.selectionStart)
     setSelection(before.selectionStart + before.selectionLength, -before.selectionLength);

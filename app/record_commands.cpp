@@ -50,12 +50,10 @@ void EditorWindow::LoadCommand() {
     return;
   }
   const std::optional<std::int16_t> number = ReadNumber();
-  if (!number)
-    return;
+  if (!number) return;
   file_->BuildKey(&*number);
   file_->GetRecord(RecordFile::OpGetEqual, 0);
-  if (file_->GetStatus() != 0)
-    return;
+  if (file_->GetStatus() != 0) return;
   ShowRecord();
 }
 
@@ -65,8 +63,7 @@ void EditorWindow::SaveCommand() {
     return;
   }
   const std::optional<std::int16_t> number = ReadNumber();
-  if (!number)
-    return;
+  if (!number) return;
   const std::optional<std::string> name = ToFileBytes(nameEdit_->text());
   const std::optional<std::string> text = ToFileBytes(textEdit_->Text());
   if (!name || !text) {
@@ -88,8 +85,7 @@ void EditorWindow::SaveCommand() {
           platform::MessageBox(this, "Do you want to overwrite?", "Record Already Exists",
                                platform::MB_YESNO | platform::MB_ICONQUESTION);
       // No button at all (the program is quitting) writes nothing.
-      if (answer != platform::IDYES)
-        return;
+      if (answer != platform::IDYES) return;
       isNewRecord_ = false;
       // Reads the stored record so that the update finds its position.
       file_->GetRecord(RecordFile::OpGetEqual, 0);
@@ -112,13 +108,10 @@ void EditorWindow::SaveCommand() {
 }
 
 void EditorWindow::StepCommand(std::int16_t operation) {
-  if (!CanClose())
-    return;
-  if (!fileOpen_ || isNewRecord_)
-    return;
+  if (!CanClose()) return;
+  if (!fileOpen_ || isNewRecord_) return;
   file_->GetRecord(operation, 0);
-  if (file_->GetStatus() != 0)
-    return;
+  if (file_->GetStatus() != 0) return;
   ShowRecord();
 }
 
@@ -131,7 +124,6 @@ void EditorWindow::PrevCommand() {
 }
 
 void EditorWindow::ClearCommand() {
-  if (fileOpen_ && !CanClose())
-    return;
+  if (fileOpen_ && !CanClose()) return;
   ResetForm();
 }

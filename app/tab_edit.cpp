@@ -21,8 +21,7 @@ bool IsLineBreak(QChar c) {
 // Line breaks come in as separators and are stored as blanks.
 bool FieldCanHold(const QString& text) {
   for (const QChar c : text) {
-    if (!IsLineBreak(c) && c != u'\r' && !FileCanHold(QString(c)))
-      return false;
+    if (!IsLineBreak(c) && c != u'\r' && !FileCanHold(QString(c))) return false;
   }
   return true;
 }
@@ -38,8 +37,7 @@ QString TabEdit::Text() const {
   // toPlainText would turn a no-break space into a blank.
   QString text = document()->toRawText();
   for (QChar& c : text) {
-    if (IsLineBreak(c))
-      c = u'\n';
+    if (IsLineBreak(c)) c = u'\n';
   }
   return text;
 }
@@ -84,14 +82,12 @@ void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
 
 void TabEdit::insertFromMimeData(const QMimeData* source) {
   // A paste with a character the file cannot hold is refused whole.
-  if (source != nullptr && source->hasText() && !FieldCanHold(source->text()))
-    return;
+  if (source != nullptr && source->hasText() && !FieldCanHold(source->text())) return;
   QPlainTextEdit::insertFromMimeData(source);
 }
 
 void TabEdit::EnforceLimits(int position, int added) {
-  if (enforcing_ || added <= 0)
-    return;
+  if (enforcing_ || added <= 0) return;
   QTextDocument* doc = document();
   // The change may be reported past the end (the final separator).
   const int end = std::clamp(position + added, 0, Length());
@@ -99,12 +95,10 @@ void TabEdit::EnforceLimits(int position, int added) {
   std::vector<int> refused;
   for (int i = end - 1; i >= begin; --i) {
     const QChar c = doc->characterAt(i);
-    if (!IsLineBreak(c) && !FileCanHold(QString(c)))
-      refused.push_back(i);
+    if (!IsLineBreak(c) && !FileCanHold(QString(c))) refused.push_back(i);
   }
   const int excess = Length() - static_cast<int>(refused.size()) - MaxLength;
-  if (refused.empty() && excess <= 0)
-    return;
+  if (refused.empty() && excess <= 0) return;
 
   enforcing_ = true;
   QTextCursor cursor(doc);
@@ -119,8 +113,7 @@ void TabEdit::EnforceLimits(int position, int added) {
     const int kept = end - static_cast<int>(refused.size());
     int from = std::max(begin, kept - excess);
     // A pair of surrogates goes or stays together.
-    if (from > 0 && doc->characterAt(from).isLowSurrogate())
-      --from;
+    if (from > 0 && doc->characterAt(from).isLowSurrogate()) --from;
     cursor.setPosition(from);
     cursor.setPosition(kept, QTextCursor::KeepAnchor);
     cursor.removeSelectedText();

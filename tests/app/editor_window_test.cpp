@@ -1,0 +1,458 @@
+// The window without a file: form, menu, keyboard, fields, close request.
+#include <QAction>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+
+#include "app/form_ids.h"
+#include "app/number_edit.h"
+#include "app/tab_edit.h"
+#include "tests/app/window_fixture.h"
+
+namespace {
+
+using apptest::WindowTest;
+namespace C = ControlId;
+
+constexpr unsigned QuestionStyle = platform::MB_YESNO | platform::MB_ICONQUESTION;
+constexpr unsigned ValidatorStyle = platform::MB_OK | platform::MB_ICONEXCLAMATION;
+
+TEST_F(WindowTest, StartUpState) {
+  EXPECT_EQ(Window().windowTitle(), "Vellumcraft");
+  EXPECT_EQ(Window().pos(), QPoint(10, 10));
+  EXPECT_EQ(Window().size(), QSize(655, 470));
+  EXPECT_EQ(Window().NumberField()->text(), "0");
+  EXPECT_EQ(Window().NameField()->text(), "");
+  EXPECT_EQ(Window().TextField()->Text(), "");
+  EXPECT_FALSE(Window().IsModified());
+  EXPECT_FALSE(Window().FileOpen());
+  EXPECT_EQ(Window().File(), nullptr);
+  EXPECT_TRUE(Window().IsNewRecord());
+  EXPECT_EQ(Window().FileNameBuffer(), "");
+  // No control has the focus.
+  EXPECT_EQ(Focus(), &Window());
+  EXPECT_TRUE(platform_.Boxes().empty());
+}
+
+TEST_F(WindowTest, ControlsAtTheirPlaces) {
+  const struct {
+    int id;
+    const char* text;
+    QRect place;
+  } rows[] = {
+      {C::NumberEdit, "0", {120, 10, 70, 24}},
+      {C::NameEdit, "", {120, 50, 500, 24}},
+      {C::TextEdit, "", {120, 90, 500, 240}},
+      {C::SaveButton, "Save", {120, 365, 60, 30}},
+      {C::LoadButton, "Load", {210, 365, 60, 30}},
+      {C::ClearButton, "Clear", {300, 365, 60, 30}},
+      {C::NextButton, "Next", {390, 365, 60, 30}},
+      {C::PrevButton, "Prev", {480, 365, 60, 30}},
+      {C::NumberLabel, "Error Number :", {10, 10, 110, 24}},
+      {C::NameLabel, "Error Name :", {10, 50, 110, 24}},
+      {C::TextLabel, "Error Text :", {10, 90, 110, 24}},
+  };
+  for (const auto& row : rows) {
+    QWidget* control = Control(row.id);
+    ASSERT_NE(control, nullptr) << row.id;
+    EXPECT_EQ(control->geometry(), row.place) << row.id;
+    EXPECT_TRUE(control->isVisible()) << row.id;
+    if (auto* button = qobject_cast<QPushButton*>(control)) {
+      EXPECT_EQ(button->text(), row.text);
+      EXPECT_FALSE(button->isDefault()) << row.id;
+      EXPECT_FALSE(button->autoDefault()) << row.id;
+    } else if (auto* label = qobject_cast<QLabel*>(control)) {
+      EXPECT_EQ(label->text(), row.text);
+      EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
+    }
+  }
+  EXPECT_EQ(Window().NumberField()->maxLength(), 5);
+  EXPECT_EQ(Window().NameField()->maxLength(), 80);
+  EXPECT_EQ(Window().TextField()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+
+  // Resizing moves nothing.
+  Window().resize(900, 700);
+  EXPECT_EQ(Control(C::PrevButton)->geometry(), QRect(480, 365, 60, 30));
+}
+
+TEST_F(WindowTest, MenuItems) {
+  const struct {
+    int id;
+    const char* text;
+  } rows[] = {
+      {MenuId::FileNew, "&New..."},
+      {MenuId::FileOpen, "&Open..."},
+      {MenuId::FileClose, "&Close"},
+      {MenuId::FileExit, "E&xit"},
+      {MenuId::EditCut, "&Cut\tShift+Del"},
+      {MenuId::EditCopy, "&Copy\tShift+Ins"},
+      {MenuId::EditPaste, "&Paste\tCtrl+Ins"},
+  };
+  for (const auto& row : rows) {
+    QAction* item = Window().MenuItem(row.id);
+    ASSERT_NE(item, nullptr) << row.id;
+    EXPECT_EQ(item->text(), row.text);
+    EXPECT_TRUE(item->isEnabled());
+    // Shown only: no key is bound to any command.
+    EXPECT_TRUE(item->shortcut().isEmpty()) << row.id;
+  }
+  const QList<QAction*> popups = Window().menuBar()->actions();
+  ASSERT_EQ(popups.size(), 2);
+  EXPECT_EQ(popups[0]->text(), "&File");
+  EXPECT_EQ(popups[1]->text(), "&Edit");
+}
+
+TEST_F(WindowTest, TabAndShiftTabGoRoundTheWholeOrder) {
+  const int order[] = {C::NumberEdit, C::NameEdit,    C::TextEdit,   C::SaveButton,
+                       C::LoadButton, C::ClearButton, C::NextButton, C::PrevButton};
+  for (const int id : order) {
+    Press(Qt::Key_Tab);
+    EXPECT_EQ(Focus(), Control(id)) << id;
+  }
+  Press(Qt::Key_Tab);
+  EXPECT_EQ(Focus(), Control(C::NumberEdit)) << "from Prev back to the number";
+  Press(Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_EQ(Focus(), Control(C::PrevButton)) << "from the number back to Prev";
+  for (auto it = std::rbegin(order) + 1; it != std::rend(order); ++it) {
+    Press(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(Focus(), Control(*it)) << *it;
+  }
+  EXPECT_EQ(Window().TextField()->Text(), "") << "no tab character entered the text";
+  EXPECT_TRUE(platform_.Boxes().empty());
+}
+
+TEST_F(WindowTest, ArrowKeysKeepTheFocus) {
+  for (const int id : {C::SaveButton, C::ClearButton, C::PrevButton}) {
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Up, Qt::Key_Down}) {
+      FocusControl(id);
+      Press(key);
+      EXPECT_EQ(Focus(), Control(id)) << id << " key " << key;
+    }
+  }
+}
+
+TEST_F(WindowTest, SpacePressesTheFocusedButton) {
+  FocusControl(C::NameEdit);
+  Type("changed");
+  FocusControl(C::ClearButton);
+  Press(Qt::Key_Space);
+  // Clear without a file asks nothing and resets the form.
+  EXPECT_EQ(Window().NameField()->text(), "");
+  EXPECT_EQ(Focus(), Control(C::NumberEdit));
+  EXPECT_EQ(Window().NumberField()->selectedText(), "0");
+  EXPECT_FALSE(Window().IsModified());
+}
+
+TEST_F(WindowTest, NumberFieldTypingFilter) {
+  const struct {
+    const char* typed;
+    const char* shown;
+  } rows[] = {
+      {"a", ""},           {" ", ""},        {"-", ""},    {"+12", "+12"},   {"1a2", "12"},
+      {"123456", "12345"}, {"5000", "5000"}, {"$1F", "1"}, {"9999", "9999"},
+  };
+  for (const auto& row : rows) {
+    Window().NumberField()->setText(QString());
+    FocusControl(C::NumberEdit);
+    Type(row.typed);
+    EXPECT_EQ(Window().NumberField()->text(), row.shown) << row.typed;
+  }
+  // A refused key leaves the change mark as it was.
+  Window().NumberField()->setText(QStringLiteral("0"));
+  Type("x");
+  EXPECT_FALSE(Window().IsModified());
+  Type("1");
+  EXPECT_TRUE(Window().IsModified());
+}
+
+TEST_F(WindowTest, PastedTextStaysInTheNumberFieldAndBlocksTyping) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("ab$1F"));
+  Window().NumberField()->setText(QString());
+  FocusControl(C::NumberEdit);
+  Press(Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Window().NumberField()->text(), "ab$1F");
+  Window().NumberField()->setText(QStringLiteral("ab"));
+  Window().NumberField()->setCursorPosition(2);
+  Type("1");
+  EXPECT_EQ(Window().NumberField()->text(), "ab") << "the whole text is checked";
+  Press(Qt::Key_Backspace);
+  EXPECT_EQ(Window().NumberField()->text(), "a");
+}
+
+TEST_F(WindowTest, NumberFieldTabCheck) {
+  const struct {
+    const char* text;
+    bool valid;
+  } rows[] = {
+      {"5000", true},  {"+5000", true}, {"0", true},  {"00012", true}, {"5001", false},
+      {"9999", false}, {"1+2", false},  {"+", false}, {"", false},     {"ab", false},
+  };
+  for (const auto& row : rows) {
+    for (const bool back : {false, true}) {
+      platform_.ClearBoxes();
+      Window().NumberField()->setText(QString::fromLatin1(row.text));
+      FocusControl(C::NumberEdit);
+      if (!row.valid) platform_.Answer(platform::IDOK);
+      if (back)
+        Press(Qt::Key_Backtab, Qt::ShiftModifier);
+      else
+        Press(Qt::Key_Tab);
+      const int expected = row.valid ? (back ? C::PrevButton : C::NameEdit) : C::NumberEdit;
+      EXPECT_EQ(Focus(), Control(expected)) << row.text << (back ? " shift" : "");
+      if (row.valid) {
+        EXPECT_TRUE(platform_.Boxes().empty()) << row.text;
+        continue;
+      }
+      ASSERT_EQ(platform_.Boxes().size(), 1u) << row.text;
+      const testsupport::BoxCall& box = platform_.Boxes()[0];
+      EXPECT_EQ(box.text, "Value is not in the range 0 to 5000.");
+      EXPECT_EQ(box.caption, "Validator");
+      EXPECT_EQ(box.style, ValidatorStyle);
+      EXPECT_EQ(box.owner, nullptr) << "the validator's box has no owner";
+    }
+  }
+}
+
+TEST_F(WindowTest, LeavingTheNumberFieldByMouseChecksNothing) {
+  Window().NumberField()->setText(QStringLiteral("9999"));
+  FocusControl(C::NumberEdit);
+  Click(C::NameEdit);
+  EXPECT_EQ(Focus(), Control(C::NameEdit));
+  EXPECT_TRUE(platform_.Boxes().empty());
+}
+
+TEST_F(WindowTest, TabInTheTextFieldWithAnyModifier) {
+  const struct {
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    int expected;
+  } rows[] = {
+      {Qt::Key_Tab, Qt::NoModifier, C::SaveButton},
+      {Qt::Key_Tab, Qt::ControlModifier, C::SaveButton},
+      {Qt::Key_Tab, Qt::AltModifier, C::SaveButton},
+      {Qt::Key_Backtab, Qt::ShiftModifier, C::NameEdit},
+      {Qt::Key_Backtab, Qt::ShiftModifier | Qt::ControlModifier, C::NameEdit},
+  };
+  for (const auto& row : rows) {
+    FocusControl(C::TextEdit);
+    Type("ab");
+    Press(row.key, row.modifiers);
+    EXPECT_EQ(Focus(), Control(row.expected)) << row.key << " " << row.modifiers;
+  }
+  EXPECT_FALSE(Window().TextField()->Text().contains(u'\t'));
+  EXPECT_EQ(Window().TextField()->Text(), "ababababab");
+}
+
+TEST_F(WindowTest, TextFieldHoldsAtMost900Characters) {
+  TabEdit* text = Window().TextField();
+  FocusControl(C::TextEdit);
+  text->setPlainText(QString(898, u'a'));
+  text->moveCursor(QTextCursor::End);
+  Type("bcdef");
+  EXPECT_EQ(text->Length(), 900);
+  EXPECT_EQ(text->Text().right(3), "abc");
+
+  // A paste is cut where the field is full, wherever the caret is.
+  text->setPlainText(QString(890, u'a'));
+  QTextCursor caret = text->textCursor();
+  caret.setPosition(10);
+  text->setTextCursor(caret);
+  QGuiApplication::clipboard()->setText(QString(50, u'p'));
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(text->Length(), 900);
+  EXPECT_EQ(text->Text().mid(10, 11), QString(10, u'p') + u'a');
+  EXPECT_TRUE(Window().IsModified());
+
+  // Line breaks count one each.
+  text->setPlainText(QString());
+  QGuiApplication::clipboard()->setText(QString(1000, u'\n'));
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(text->Length(), 900);
+
+  // An input method's text too.
+  text->setPlainText(QString(899, u'a'));
+  text->moveCursor(QTextCursor::End);
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("xyz"));
+  QApplication::sendEvent(text, &compose);
+  EXPECT_EQ(text->Length(), 900);
+  EXPECT_TRUE(text->Text().endsWith(u'x'));
+}
+
+TEST_F(WindowTest, FieldsTakeOnlyCharactersTheFileCanHold) {
+  const struct {
+    int id;
+    QString (*read)(EditorWindow&);
+  } fields[] = {
+      {C::NameEdit, [](EditorWindow& w) { return w.NameField()->text(); }},
+      {C::TextEdit, [](EditorWindow& w) { return w.TextField()->Text(); }},
+  };
+  for (const auto& field : fields) {
+    FocusControl(field.id);
+    Type("ok");
+    TypeCharacter(QStringLiteral("\u00E9"));
+    TypeCharacter(QStringLiteral("\u20AC"));
+    TypeCharacter(QStringLiteral("\u03A9"));          // not in the code page
+    TypeCharacter(QString::fromUcs4(U"\U0001F600"));  // nor anything beyond the basic plane
+    EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC")) << field.id;
+
+    // A paste with one foreign character is refused whole.
+    QGuiApplication::clipboard()->setText(QStringLiteral("x\u03A9y"));
+    Window().MenuItem(MenuId::EditPaste)->trigger();
+    EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC")) << field.id;
+    QGuiApplication::clipboard()->setText(QStringLiteral("\u201Cq\u201D"));
+    Window().MenuItem(MenuId::EditPaste)->trigger();
+    EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D")) << field.id;
+  }
+  // An input method's text with a foreign character does not enter the text.
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("\u4E2D"));
+  QApplication::sendEvent(Window().TextField(), &compose);
+  EXPECT_EQ(Window().TextField()->Text(), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D"));
+}
+
+TEST_F(WindowTest, EditMenuWorksOnTheFocusedFieldOnly) {
+  QClipboard* clipboard = QGuiApplication::clipboard();
+  // Name field with "hello", "ell" selected.
+  FocusControl(C::NameEdit);
+  Window().NameField()->setText(QStringLiteral("hello"));
+  Window().NameField()->setSelection(1, 3);
+  Window().MenuItem(MenuId::EditCopy)->trigger();
+  EXPECT_EQ(clipboard->text(), "ell");
+  Window().MenuItem(MenuId::EditCut)->trigger();
+  EXPECT_EQ(Window().NameField()->text(), "ho");
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().NameField()->text(), "hello");
+
+  // The menu bar worked by keyboard takes the focus for a while: the
+  // command still goes to the field.
+  Window().menuBar()->setFocus(Qt::MenuBarFocusReason);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().NameField()->text(), "hellello");
+
+  // Number and text fields alike.
+  FocusControl(C::NumberEdit);
+  Window().NumberField()->selectAll();
+  Window().MenuItem(MenuId::EditCut)->trigger();
+  EXPECT_EQ(Window().NumberField()->text(), "");
+  EXPECT_EQ(clipboard->text(), "0");
+  FocusControl(C::TextEdit);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().TextField()->Text(), "0");
+
+  // A button with the focus: nothing happens anywhere.
+  FocusControl(C::SaveButton);
+  clipboard->setText(QStringLiteral("zz"));
+  for (const int id : {MenuId::EditCut, MenuId::EditCopy, MenuId::EditPaste})
+    Window().MenuItem(id)->trigger();
+  EXPECT_EQ(clipboard->text(), "zz");
+  EXPECT_EQ(Window().NameField()->text(), "hellello");
+  EXPECT_EQ(Window().NumberField()->text(), "");
+  EXPECT_EQ(Window().TextField()->Text(), "0");
+}
+
+TEST_F(WindowTest, EditMenuDoesNothingBeforeAnyControlHadTheFocus) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("zz"));
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().NumberField()->text(), "0");
+  EXPECT_FALSE(Window().IsModified());
+}
+
+TEST_F(WindowTest, ChangeMarks) {
+  const struct {
+    int id;
+    void (*edit)();
+  } rows[] = {
+      {C::NumberEdit, [] { Type("1"); }},
+      {C::NameEdit, [] { Type("n"); }},
+      {C::TextEdit, [] { Type("t"); }},
+      {C::NameEdit, [] { Press(Qt::Key_V, Qt::ControlModifier); }},
+  };
+  QGuiApplication::clipboard()->setText(QStringLiteral("p"));
+  for (const auto& row : rows) {
+    Window().ClearCommand();
+    EXPECT_FALSE(Window().IsModified());
+    FocusControl(row.id);
+    row.edit();
+    EXPECT_TRUE(Window().IsModified()) << row.id;
+  }
+  // Texts set by the program clear the marks.
+  Window().ClearCommand();
+  EXPECT_FALSE(Window().IsModified());
+}
+
+TEST_F(WindowTest, FocusIsRememberedAcrossDeactivation) {
+  FocusControl(C::NameEdit);
+  QWidget other;
+  other.show();
+  other.activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+  Window().activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(&Window()));
+  EXPECT_EQ(Focus(), Control(C::NameEdit));
+}
+
+TEST_F(WindowTest, ExitAsksOnlyAboutAChangedForm) {
+  const struct {
+    const char* what;
+    bool changed;
+    std::optional<int> answer;
+    bool closes;
+  } rows[] = {
+      {"unchanged", false, std::nullopt, true},
+      {"changed, Yes keeps the window", true, platform::IDYES, false},
+      {"changed, No closes", true, platform::IDNO, true},
+      {"changed, no button (quitting) closes", true, 0, true},
+  };
+  for (const auto& row : rows) {
+    SetUp();
+    if (row.changed) {
+      FocusControl(C::TextEdit);
+      Type("draft");
+    }
+    platform_.ClearBoxes();
+    if (row.answer) platform_.Answer(*row.answer);
+    const std::size_t quitsBefore = platform_.QuitCodes().size();
+    Window().MenuItem(MenuId::FileExit)->trigger();
+    EXPECT_EQ(Window().CloseAccepted(), row.closes) << row.what;
+    EXPECT_EQ(Window().isVisible(), !row.closes) << row.what;
+    EXPECT_EQ(platform_.QuitCodes().size(), quitsBefore + (row.closes ? 1u : 0u)) << row.what;
+    if (row.answer) {
+      ASSERT_EQ(platform_.Boxes().size(), 1u) << row.what;
+      EXPECT_EQ(platform_.Boxes()[0].text, "Do you want to save?");
+      EXPECT_EQ(platform_.Boxes()[0].caption, "Current Record has Changed");
+      EXPECT_EQ(platform_.Boxes()[0].style, QuestionStyle);
+      EXPECT_EQ(platform_.Boxes()[0].owner, &Window());
+      EXPECT_EQ(Window().TextField()->Text(), "draft") << "the form is left as it was";
+    } else {
+      EXPECT_TRUE(platform_.Boxes().empty()) << row.what;
+    }
+  }
+}
+
+TEST_F(WindowTest, TheWindowManagersCloseAsksToo) {
+  FocusControl(C::NameEdit);
+  Type("x");
+  platform_.Answer(platform::IDYES);
+  EXPECT_FALSE(Window().close());
+  EXPECT_TRUE(Window().isVisible());
+  platform_.Answer(platform::IDYES);
+  EXPECT_FALSE(Window().CanClose()) << "the question comes again";
+  EXPECT_TRUE(Window().IsModified());
+  EXPECT_EQ(platform_.Boxes().size(), 2u);
+}
+
+TEST_F(WindowTest, NotificationsAndMenuCommandsAreApart) {
+  // The number field's id is the menu's Close: as a notification it is
+  // nothing, and an unknown menu command is nothing too.
+  Window().ControlNotification(C::NumberEdit);
+  Window().ControlNotification(MenuId::FileNew);
+  Window().MenuCommand(C::SaveButton);
+  EXPECT_TRUE(platform_.Boxes().empty());
+  EXPECT_TRUE(chooser_->Calls().empty());
+}
+
+}  // namespace
