@@ -1,0 +1,89 @@
+// The engine behind BTRCALL: one per process, holding the position blocks'
+// handles, the open files and the process transaction.
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <span>
+
+#include "recman/internal/handle_table.h"
+#include "recman/internal/open_files.h"
+#include "recman/internal/process_transaction.h"
+
+namespace recman {
+
+namespace opcode {
+inline constexpr std::uint16_t Open = 0;
+inline constexpr std::uint16_t Close = 1;
+inline constexpr std::uint16_t Insert = 2;
+inline constexpr std::uint16_t Update = 3;
+inline constexpr std::uint16_t Delete = 4;
+inline constexpr std::uint16_t GetEqual = 5;
+inline constexpr std::uint16_t GetNext = 6;
+inline constexpr std::uint16_t GetPrevious = 7;
+inline constexpr std::uint16_t GetGreater = 8;
+inline constexpr std::uint16_t GetGreaterOrEqual = 9;
+inline constexpr std::uint16_t GetLess = 10;
+inline constexpr std::uint16_t GetLessOrEqual = 11;
+inline constexpr std::uint16_t GetFirst = 12;
+inline constexpr std::uint16_t GetLast = 13;
+inline constexpr std::uint16_t Create = 14;
+inline constexpr std::uint16_t Stat = 15;
+inline constexpr std::uint16_t BeginTransaction = 19;
+inline constexpr std::uint16_t EndTransaction = 20;
+inline constexpr std::uint16_t AbortTransaction = 21;
+inline constexpr std::uint16_t Version = 26;
+inline constexpr std::uint16_t KeyOnlyBias = 50;
+}  // namespace opcode
+
+// The caller's buffers, read and written only within the lengths given.
+struct CallBuffers {
+  void* positionBlock = nullptr;
+  void* data = nullptr;
+  std::uint16_t* dataLength = nullptr;
+  void* key = nullptr;
+  std::uint8_t keyLength = 0;
+  std::int8_t keyNumber = 0;
+
+  std::span<std::uint8_t> Data() const;
+  std::span<std::uint8_t> Key() const;
+  void SetDataLength(std::size_t length) const;
+};
+
+class Engine {
+ public:
+  // The engine of this process. A child made by fork gets a fresh one and
+  // never touches the connections it inherited.
+  static Engine& Instance();
+
+  Engine();
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  pid_t Owner() const { return owner_; }
+  std::int16_t Call(std::uint16_t operation, const CallBuffers& buffers);
+
+ private:
+  std::int16_t Open(const CallBuffers& buffers);
+  std::int16_t Close(const CallBuffers& buffers);
+  std::int16_t Create(const CallBuffers& buffers);
+  std::int16_t Version(const CallBuffers& buffers);
+  std::int16_t OnHandle(std::uint16_t operation, const CallBuffers& buffers);
+
+  std::int16_t Insert(Handle& handle, const CallBuffers& buffers);
+  std::int16_t Update(Handle& handle, const CallBuffers& buffers);
+  std::int16_t Delete(Handle& handle);
+  std::int16_t Read(Handle& handle, std::uint16_t operation, bool keyOnly,
+                    const CallBuffers& buffers);
+  std::int16_t Stat(Handle& handle, const CallBuffers& buffers);
+
+  pid_t owner_;
+  // Destroyed last to first: handles, then the transaction, then the files.
+  OpenFiles files_;
+  ProcessTransaction transaction_{files_};
+  HandleTable handles_;
+};
+
+}  // namespace recman

@@ -1,0 +1,113 @@
+#include "recman/internal/file_creation.h"
+
+#include <cerrno>
+#include <cstdio>
+
+#include "recman/internal/schema.h"
+#include "recman/internal/sqlite_connection.h"
+#include "recman/internal/sqlite_status.h"
+#include "recman/internal/status_codes.h"
+#include "recman/internal/test_hooks.h"
+
+namespace recman {
+namespace {
+
+std::int16_t Failed(sqlite3* db, int rc) {
+  if (sqlite3_get_autocommit(db) == 0) Execute(db, "ROLLBACK");
+  return StatusFromSqlite(rc);
+}
+
+// Leaves every page in the main file and the WAL empty, so that the file is
+// complete on its own.
+int Checkpoint(sqlite3* db) {
+  Statement statement;
+  if (const int rc = Prepare(db, "PRAGMA wal_checkpoint(TRUNCATE)", statement); rc != SQLITE_OK)
+    return rc;
+  const int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW) return rc;
+  return sqlite3_column_int(statement.get(), 0) == 0 ? SQLITE_OK : SQLITE_BUSY;
+}
+
+std::int16_t Build(const std::string& path, const FileDefinition& definition) {
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive, true);
+  if (opened.status != status::Success) return opened.status;
+  sqlite3* db = opened.connection.get();
+  const std::string pageSize = "PRAGMA page_size=" + std::to_string(DatabasePageSize);
+  for (const char* sql : {pageSize.c_str(), "PRAGMA journal_mode=WAL", "BEGIN IMMEDIATE"}) {
+    if (const int rc = Execute(db, sql); rc != SQLITE_OK) return Failed(db, rc);
+  }
+  if (const int rc = CreateSchema(db, definition); rc != SQLITE_OK) return Failed(db, rc);
+  if (const int rc = Execute(db, "COMMIT"); rc != SQLITE_OK) return Failed(db, rc);
+  if (const int rc = Checkpoint(db); rc != SQLITE_OK) return StatusFromSqlite(rc);
+  return status::Success;
+}
+
+std::int16_t RebuildInPlace(const std::string& path, const FileDefinition& definition) {
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
+  if (opened.status != status::Success) return opened.status;
+  sqlite3* db = opened.connection.get();
+  if (const int rc = Execute(db, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return Failed(db, rc);
+  FileDefinition old;
+  if (const std::int16_t status = ReadAndCheck(db, old); status != status::Success) {
+    Execute(db, "ROLLBACK");
+    return status;
+  }
+  if (const int rc = DropSchema(db); rc != SQLITE_OK) return Failed(db, rc);
+  if (const int rc = CreateSchema(db, definition); rc != SQLITE_OK) return Failed(db, rc);
+  if (const int rc = Execute(db, "COMMIT"); rc != SQLITE_OK) return Failed(db, rc);
+  if (const int rc = Execute(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
+    return StatusFromSqlite(rc);
+  if (const int rc = Checkpoint(db); rc != SQLITE_OK) return StatusFromSqlite(rc);
+  return status::Success;
+}
+
+std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& definition,
+                             bool mayReplace) {
+  if (NameTaken(path + "-wal") || NameTaken(path + "-journal")) return status::FileCreationError;
+  const std::string directory = DirectoryOf(path);
+  std::string temporary;
+  if (const int error = CreateTemporaryFile(directory, temporary); error != 0)
+    return error == EEXIST ? status::FileCreationError : CreateStatusFromErrno(error);
+  if (const std::int16_t status = Build(temporary, definition); status != status::Success) {
+    RemoveDatabaseFiles(temporary);
+    return status;
+  }
+  testhooks::RunBeforePublish();
+  int error = 0;
+  if (mayReplace)
+    error = std::rename(temporary.c_str(), path.c_str()) == 0 ? 0 : errno;
+  else
+    error = PublishWithoutReplace(temporary, path);
+  if (error != 0) {
+    RemoveDatabaseFiles(temporary);
+    return CreateStatusFromErrno(error);
+  }
+  // The file is in place; a directory that cannot be synced leaves its
+  // entry at risk, which the caller must hear of.
+  return SyncDirectory(directory) == 0 ? status::Success : status::IoError;
+}
+
+}  // namespace
+
+std::int16_t CreateFile(OpenFiles& files, const std::string& path,
+                        std::span<const std::uint8_t> createBuffer, bool mayReplace) {
+  ParsedDefinition parsed = ParseDefinition(createBuffer);
+  if (parsed.status != status::Success) return parsed.status;
+  return files.WithLock([&](const std::function<bool(const FileIdentity&)>& isOpen) {
+    if (NameTaken(path)) {
+      if (!mayReplace) return status::FileExists;
+      FileIdentity identity;
+      const std::int16_t found = InspectFile(path, identity);
+      if (found == status::InvalidFileName || found == status::AccessDenied) return found;
+      if (found == status::Success) {
+        if (isOpen(identity)) return status::FileInUse;
+        const std::int16_t probe = RecordStore::Probe(path);
+        if (probe == status::Success) return RebuildInPlace(path, parsed.definition);
+        if (probe != status::NotOurFile) return probe;
+      }
+    }
+    return BuildAndPublish(path, parsed.definition, mayReplace);
+  });
+}
+
+}  // namespace recman

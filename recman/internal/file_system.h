@@ -1,0 +1,51 @@
+// What the engine asks of the file system by path alone: it never opens a
+// record-manager file with anything but SQLite (a close of any other
+// descriptor of it would drop SQLite's POSIX locks for the whole process).
+#pragma once
+
+#include <sys/types.h>
+
+#include <compare>
+#include <cstdint>
+#include <string>
+
+namespace recman {
+
+struct FileIdentity {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const FileIdentity&) const = default;
+};
+
+// For a file about to be opened: 0 with its identity for a regular file; 12
+// missing, 11 a directory or an unusable name, 46 not reachable, 30 not a
+// regular file (a FIFO or a device would hang or mislead SQLite).
+std::int16_t InspectFile(const std::string& path, FileIdentity& identity);
+
+// Whether anything, a dangling link included, has this name.
+bool NameTaken(const std::string& path);
+
+// Network file systems (NFS, SMB/CIFS, AFS, Ceph, FUSE and the like), where
+// SQLite's shared-memory index cannot be trusted. Honours the simulated type.
+bool OnNetworkFileSystem(const std::string& path);
+bool IsNetworkFileSystemType(std::int64_t statfsType);
+
+std::string DirectoryOf(const std::string& path);
+
+// Creates an empty file under a fresh name in directory, so that no one else
+// can pick the same name. 0 and the name, or the errno.
+int CreateTemporaryFile(const std::string& directory, std::string& name);
+
+// Moves from to to only if to is still free: 0, EEXIST, or another errno.
+int PublishWithoutReplace(const std::string& from, const std::string& to);
+
+// Makes the directory's entries durable. 0 or the errno.
+int SyncDirectory(const std::string& directory);
+
+// Removes a database that SQLite has closed, with its journal files.
+void RemoveDatabaseFiles(const std::string& path);
+
+// Statuses for an errno met while creating a file.
+std::int16_t CreateStatusFromErrno(int error);
+
+}  // namespace recman

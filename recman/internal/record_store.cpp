@@ -1,0 +1,353 @@
+#include "recman/internal/record_store.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "recman/internal/key_encoding.h"
+#include "recman/internal/schema.h"
+#include "recman/internal/sqlite_status.h"
+#include "recman/internal/status_codes.h"
+
+namespace recman {
+namespace {
+
+void BindBlob(sqlite3_stmt* statement, int parameter, std::span<const std::uint8_t> bytes) {
+  // A null pointer would bind NULL, not an empty BLOB.
+  if (bytes.empty())
+    sqlite3_bind_zeroblob(statement, parameter, 0);
+  else
+    sqlite3_bind_blob(statement, parameter, bytes.data(), static_cast<int>(bytes.size()),
+                      SQLITE_STATIC);
+}
+
+void ColumnBytes(sqlite3_stmt* statement, int column, std::vector<std::uint8_t>& out) {
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  if (bytes == nullptr)
+    out.clear();
+  else
+    out.assign(bytes, bytes + size);
+}
+
+bool SameColumnValue(sqlite3_stmt* statement, int column, bool isNull,
+                     const std::vector<std::uint8_t>& value) {
+  if (sqlite3_column_type(statement, column) == SQLITE_NULL) return isNull;
+  if (isNull) return false;
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, column));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  return size == value.size() && (size == 0 || std::memcmp(bytes, value.data(), size) == 0);
+}
+
+std::string KeyColumns(std::size_t keys) {
+  std::string columns;
+  for (std::size_t k = 0; k < keys; ++k)
+    columns += (k == 0 ? "" : ", ") + KeyColumn(k);
+  return columns;
+}
+
+}  // namespace
+
+std::string RecordStore::QuerySql(std::size_t key, Query query) {
+  const std::string k = KeyColumn(key);
+  const std::string select = "SELECT id, data, " + k + " FROM records WHERE ";
+  const std::string ascending = " ORDER BY " + k + ", id LIMIT 1";
+  const std::string descending = " ORDER BY " + k + " DESC, id DESC LIMIT 1";
+  switch (query) {
+    case EqualQuery:
+      return select + k + " = ?1 ORDER BY id LIMIT 1";
+    case GreaterQuery:
+      return select + k + " > ?1" + ascending;
+    case GreaterOrEqualQuery:
+      return select + k + " >= ?1" + ascending;
+    case LessQuery:
+      return select + k + " < ?1" + descending;
+    case LessOrEqualQuery:
+      return select + k + " <= ?1" + descending;
+    case FirstQuery:
+      return select + k + " IS NOT NULL" + ascending;
+    case LastQuery:
+      return select + k + " IS NOT NULL" + descending;
+    case SameKeyAfterQuery:
+      return select + k + " = ?1 AND id > ?2 ORDER BY id LIMIT 1";
+    case SameKeyBeforeQuery:
+    case QueryCount:
+      break;
+  }
+  return select + k + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
+}
+
+namespace {
+
+std::int16_t ReadJournalMode(sqlite3* db, std::string& mode) {
+  Statement statement;
+  if (const int rc = Prepare(db, "PRAGMA journal_mode", statement); rc != SQLITE_OK)
+    return StatusFromSqlite(rc);
+  const int rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
+  const auto* text = sqlite3_column_text(statement.get(), 0);
+  mode = text == nullptr ? "" : reinterpret_cast<const char*>(text);
+  return status::Success;
+}
+
+}  // namespace
+
+std::int16_t RecordStore::Probe(const std::string& path) {
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::Probe);
+  if (opened.status != status::Success) return opened.status;
+  FileDefinition ignored;
+  return ReadAndCheck(opened.connection.get(), ignored);
+}
+
+std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
+                               std::unique_ptr<RecordStore>& store) {
+  OpenedConnection opened = OpenConnection(path, kind);
+  if (opened.status != status::Success) return opened.status;
+  sqlite3* db = opened.connection.get();
+  FileDefinition definition;
+  if (const std::int16_t status = ReadAndCheck(db, definition); status != status::Success)
+    return status;
+  // The open scheme rests on WAL: a WAL connection holds a shared lock for as
+  // long as it is open. Someone may have switched the file with the shell.
+  std::string mode;
+  if (const std::int16_t status = ReadJournalMode(db, mode); status != status::Success)
+    return status;
+  if (mode != "wal" && sqlite3_db_readonly(db, "main") == 0) {
+    if (const int rc = Execute(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
+      return StatusFromSqlite(rc);
+  }
+  std::unique_ptr<RecordStore> opening(
+      new RecordStore(std::move(opened.connection), std::move(definition)));
+  if (const int rc = opening->PrepareAll(); rc != SQLITE_OK) return OpenStatusFromSqlite(rc, 0);
+  store = std::move(opening);
+  return status::Success;
+}
+
+RecordStore::RecordStore(Connection connection, FileDefinition definition)
+    : connection_(std::move(connection)),
+      definition_(std::move(definition)),
+      keyValues_(definition_.keys.size()),
+      keyIsNull_(definition_.keys.size()) {}
+
+RecordStore::~RecordStore() = default;
+
+bool RecordStore::ReadOnly() const {
+  return sqlite3_db_readonly(connection_.get(), "main") != 0;
+}
+
+int RecordStore::PrepareAll() {
+  sqlite3* db = connection_.get();
+  const std::size_t keys = definition_.keys.size();
+  std::string insert = "INSERT INTO records(data";
+  std::string values = ") VALUES(?1";
+  std::string update = "UPDATE records SET data = ?1";
+  for (std::size_t k = 0; k < keys; ++k) {
+    const std::string parameter = "?" + std::to_string(k + 2);
+    insert += ", " + KeyColumn(k);
+    values += ", " + parameter;
+    update += ", " + KeyColumn(k) + " = " + parameter;
+  }
+  update += " WHERE id = ?" + std::to_string(keys + 2);
+  const std::string keysById = "SELECT " + (keys == 0 ? std::string("id") : KeyColumns(keys)) +
+                               " FROM records WHERE id = ?1";
+  const bool readOnly = ReadOnly();
+  const std::pair<std::string, Statement*> statements[] = {
+      {insert + values + ")", &insert_},
+      {update, &update_},
+      {"DELETE FROM records WHERE id = ?1", &delete_},
+      {keysById, &keysById_},
+      {"SELECT count(*) FROM records", &count_},
+      // Immediate: a write later in the transaction could not take the lock
+      // any more once another process has committed since our first read.
+      {readOnly ? "BEGIN" : "BEGIN IMMEDIATE", &begin_},
+      {"COMMIT", &commit_},
+      {"ROLLBACK", &rollback_},
+  };
+  for (const auto& [sql, statement] : statements) {
+    if (const int rc = Prepare(db, sql, *statement); rc != SQLITE_OK) return rc;
+  }
+  queries_.resize(keys);
+  for (std::size_t k = 0; k < keys; ++k) {
+    for (std::size_t q = 0; q < QueryCount; ++q) {
+      if (const int rc = Prepare(db, QuerySql(k, static_cast<Query>(q)), queries_[k][q]);
+          rc != SQLITE_OK)
+        return rc;
+    }
+  }
+  return SQLITE_OK;
+}
+
+std::int16_t RecordStore::Status(int resultCode) const {
+  return StatusFromSqlite(resultCode);
+}
+
+int RecordStore::Run(const Statement& statement) {
+  StatementUse use(statement);
+  const int rc = sqlite3_step(use.get());
+  return rc == SQLITE_DONE || rc == SQLITE_ROW ? SQLITE_OK : rc;
+}
+
+void RecordStore::EncodeKeys(std::span<const std::uint8_t> record) {
+  for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
+    const KeyDefinition& key = definition_.keys[k];
+    KeyValueFromRecord(key, record, scratch_);
+    auto encoded = EncodeKey(key, definition_.collatingTable, scratch_);
+    keyIsNull_[k] = !encoded.has_value();
+    if (encoded) keyValues_[k] = std::move(*encoded);
+  }
+}
+
+void RecordStore::BindKeys(sqlite3_stmt* statement, int firstParameter) {
+  for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
+    const int parameter = firstParameter + static_cast<int>(k);
+    if (keyIsNull_[k])
+      sqlite3_bind_null(statement, parameter);
+    else
+      BindBlob(statement, parameter, keyValues_[k]);
+  }
+}
+
+std::int16_t RecordStore::Count(std::uint64_t& count) {
+  StatementUse use(count_);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_ROW) return Status(rc);
+  count =
+      static_cast<std::uint64_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(use.get(), 0)));
+  return status::Success;
+}
+
+std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
+  EncodeKeys(record);
+  StatementUse use(insert_);
+  BindBlob(use.get(), 1, record);
+  BindKeys(use.get(), 2);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_DONE) return Status(rc);
+  id = sqlite3_last_insert_rowid(connection_.get());
+  return status::Success;
+}
+
+std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record) {
+  if (inTransaction_) return UpdateChecked(id, record);
+  // The check and the write must see the same row.
+  if (const int rc = Run(begin_); rc != SQLITE_OK) return Status(rc);
+  const std::int16_t status = UpdateChecked(id, record);
+  if (status == status::Success) {
+    if (const int rc = Run(commit_); rc != SQLITE_OK) {
+      if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
+      return Status(rc);
+    }
+    return status;
+  }
+  if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
+  return status;
+}
+
+std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record) {
+  EncodeKeys(record);
+  {
+    StatementUse use(keysById_);
+    sqlite3_bind_int64(use.get(), 1, id);
+    const int rc = sqlite3_step(use.get());
+    if (rc == SQLITE_DONE) return status::RecordChanged;
+    if (rc != SQLITE_ROW) return Status(rc);
+    for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
+      if (definition_.keys[k].modifiable) continue;
+      if (!SameColumnValue(use.get(), static_cast<int>(k), keyIsNull_[k], keyValues_[k]))
+        return status::KeyNotModifiable;
+    }
+  }
+  StatementUse use(update_);
+  BindBlob(use.get(), 1, record);
+  BindKeys(use.get(), 2);
+  sqlite3_bind_int64(use.get(), static_cast<int>(definition_.keys.size()) + 2, id);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_DONE) return Status(rc);
+  return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
+}
+
+std::int16_t RecordStore::Delete(std::int64_t id) {
+  StatementUse use(delete_);
+  sqlite3_bind_int64(use.get(), 1, id);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_DONE) return Status(rc);
+  return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
+}
+
+std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
+                               std::int64_t id, Row& row, bool& found) {
+  found = false;
+  if (key >= queries_.size()) return status::InvalidKeyNumber;
+  const bool duplicates = definition_.keys[key].duplicates;
+  switch (seek) {
+    case Seek::Equal:
+      return FindWith(EqualQuery, key, encodedKey, id, row, found);
+    case Seek::Greater:
+      return FindWith(GreaterQuery, key, encodedKey, id, row, found);
+    case Seek::GreaterOrEqual:
+      return FindWith(GreaterOrEqualQuery, key, encodedKey, id, row, found);
+    case Seek::Less:
+      return FindWith(LessQuery, key, encodedKey, id, row, found);
+    case Seek::LessOrEqual:
+      return FindWith(LessOrEqualQuery, key, encodedKey, id, row, found);
+    case Seek::First:
+      return FindWith(FirstQuery, key, encodedKey, id, row, found);
+    case Seek::Last:
+      return FindWith(LastQuery, key, encodedKey, id, row, found);
+    case Seek::After:
+    case Seek::Before: {
+      const bool after = seek == Seek::After;
+      if (duplicates) {
+        const std::int16_t status = FindWith(after ? SameKeyAfterQuery : SameKeyBeforeQuery, key,
+                                             encodedKey, id, row, found);
+        if (status != status::Success || found) return status;
+      }
+      return FindWith(after ? GreaterQuery : LessQuery, key, encodedKey, id, row, found);
+    }
+  }
+  return status::InvalidOperation;
+}
+
+std::int16_t RecordStore::FindWith(Query query, std::size_t key,
+                                   std::span<const std::uint8_t> encodedKey, std::int64_t id,
+                                   Row& row, bool& found) {
+  StatementUse use(queries_[key][query]);
+  if (query != FirstQuery && query != LastQuery) BindBlob(use.get(), 1, encodedKey);
+  if (query == SameKeyAfterQuery || query == SameKeyBeforeQuery)
+    sqlite3_bind_int64(use.get(), 2, id);
+  const int rc = sqlite3_step(use.get());
+  if (rc == SQLITE_DONE) return status::Success;
+  if (rc != SQLITE_ROW) return Status(rc);
+  row.id = sqlite3_column_int64(use.get(), 0);
+  ColumnBytes(use.get(), 1, row.data);
+  ColumnBytes(use.get(), 2, row.key);
+  found = true;
+  return status::Success;
+}
+
+std::int16_t RecordStore::BeginTransaction() {
+  if (const int rc = Run(begin_); rc != SQLITE_OK) return Status(rc);
+  inTransaction_ = true;
+  return status::Success;
+}
+
+std::int16_t RecordStore::CommitTransaction() {
+  inTransaction_ = false;
+  if (sqlite3_get_autocommit(connection_.get()) != 0)
+    return status::IoError;  // SQLite gave the transaction up after a failure
+  if (const int rc = Run(commit_); rc != SQLITE_OK) {
+    if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
+    return Status(rc);
+  }
+  return status::Success;
+}
+
+void RecordStore::RollbackTransaction() {
+  inTransaction_ = false;
+  if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
+}
+
+bool RecordStore::TransactionLost() const {
+  return inTransaction_ && sqlite3_get_autocommit(connection_.get()) != 0;
+}
+
+}  // namespace recman

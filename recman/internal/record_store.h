@@ -1,0 +1,120 @@
+// One open record-manager file: its SQLite connection, its prepared
+// statements and its definition. Not thread-safe: the owner serialises calls.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "recman/internal/file_definition.h"
+#include "recman/internal/sqlite_connection.h"
+#include "recman/internal/sqlite_handles.h"
+
+namespace recman {
+
+struct Row {
+  std::int64_t id = 0;
+  std::vector<std::uint8_t> data;
+  std::vector<std::uint8_t> key;  // the stored index value on the key read
+};
+
+enum class Seek : std::uint8_t {
+  Equal,
+  Greater,
+  GreaterOrEqual,
+  Less,
+  LessOrEqual,
+  First,
+  Last,
+  After,   // the next row after (key, id)
+  Before,  // the row before (key, id)
+};
+
+class RecordStore {
+ public:
+  // Opens a file already known to be ours and checks it again through the
+  // connection that will be used. Status 0 and the store, 30, 85 (another
+  // process holds it exclusively, or it is exclusive and others hold it), 2...
+  static std::int16_t Open(const std::string& path, ConnectionKind kind,
+                           std::unique_ptr<RecordStore>& store);
+  // Whether a file is ours, read without locks and without touching any
+  // journal beside it. 0, 30, 46, 2...
+  static std::int16_t Probe(const std::string& path);
+
+  ~RecordStore();
+  RecordStore(const RecordStore&) = delete;
+  RecordStore& operator=(const RecordStore&) = delete;
+
+  const FileDefinition& Definition() const { return definition_; }
+  bool ReadOnly() const;
+
+  std::int16_t Count(std::uint64_t& count);
+  // record holds the record as stored: its keys come from it.
+  std::int16_t Insert(std::span<const std::uint8_t> record, std::int64_t& id);
+  // 10 when a key without the modifiable flag would change, 80 when the row
+  // is gone, 5 for a duplicate.
+  std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record);
+  // 80 when the row is gone.
+  std::int16_t Delete(std::int64_t id);
+  // encodedKey and id matter only for the seeks that use them.
+  std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
+                    std::int64_t id, Row& row, bool& found);
+
+  // The process-wide transaction's part in this file.
+  std::int16_t BeginTransaction();
+  std::int16_t CommitTransaction();
+  void RollbackTransaction();
+  bool InTransaction() const { return inTransaction_; }
+  // SQLite rolled the transaction back on its own after a failure.
+  bool TransactionLost() const;
+
+ private:
+  enum Query : std::size_t {
+    EqualQuery,
+    GreaterQuery,
+    GreaterOrEqualQuery,
+    LessQuery,
+    LessOrEqualQuery,
+    FirstQuery,
+    LastQuery,
+    SameKeyAfterQuery,
+    SameKeyBeforeQuery,
+    QueryCount,
+  };
+
+  RecordStore(Connection connection, FileDefinition definition);
+  int PrepareAll();
+  static std::string QuerySql(std::size_t key, Query query);
+  void EncodeKeys(std::span<const std::uint8_t> record);
+  void BindKeys(sqlite3_stmt* statement, int firstParameter);
+  int Run(const Statement& statement);
+  std::int16_t Status(int resultCode) const;
+  std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
+                        std::int64_t id, Row& row, bool& found);
+  std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record);
+
+  Connection connection_;
+  FileDefinition definition_;
+  bool inTransaction_ = false;
+
+  // Statements die before the connection (declared after it).
+  Statement insert_;
+  Statement update_;
+  Statement delete_;
+  Statement keysById_;
+  Statement count_;
+  Statement begin_;
+  Statement commit_;
+  Statement rollback_;
+  std::vector<std::array<Statement, QueryCount>> queries_;
+
+  // Scratch for the encoded keys of a record being written.
+  std::vector<std::vector<std::uint8_t>> keyValues_;
+  std::vector<bool> keyIsNull_;
+  std::vector<std::uint8_t> scratch_;
+};
+
+}  // namespace recman

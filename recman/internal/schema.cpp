@@ -1,0 +1,153 @@
+#include "recman/internal/schema.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <tuple>
+
+#include "recman/internal/sqlite_connection.h"
+#include "recman/internal/sqlite_status.h"
+#include "recman/internal/status_codes.h"
+
+namespace recman {
+namespace {
+
+struct SchemaObject {
+  std::string type;
+  std::string name;
+  std::string sql;
+  bool operator==(const SchemaObject&) const = default;
+};
+
+constexpr const char* LayoutTable =
+    "CREATE TABLE layout(id INTEGER PRIMARY KEY CHECK (id = 1), definition BLOB NOT NULL)";
+constexpr const char* SequenceTable = "CREATE TABLE sqlite_sequence(name,seq)";
+
+std::string RecordsTable(const FileDefinition& definition) {
+  std::string sql = "CREATE TABLE records(id INTEGER PRIMARY KEY AUTOINCREMENT, data BLOB NOT NULL";
+  for (std::size_t k = 0; k < definition.keys.size(); ++k)
+    sql += ", " + KeyColumn(k) + " BLOB";
+  return sql + ")";
+}
+
+std::string IndexName(std::size_t key) {
+  return "records_" + KeyColumn(key);
+}
+
+std::string KeyIndex(const FileDefinition& definition, std::size_t key) {
+  const KeyDefinition& spec = definition.keys[key];
+  std::string sql = spec.duplicates ? "CREATE INDEX " : "CREATE UNIQUE INDEX ";
+  sql += IndexName(key) + " ON records(" + KeyColumn(key) + ")";
+  if (spec.nullable) sql += " WHERE " + KeyColumn(key) + " IS NOT NULL";
+  return sql;
+}
+
+std::vector<SchemaObject> ExpectedSchema(const FileDefinition& definition) {
+  std::vector<SchemaObject> objects{
+      {"table", "layout", LayoutTable},
+      {"table", "records", RecordsTable(definition)},
+      {"table", "sqlite_sequence", SequenceTable},
+  };
+  for (std::size_t k = 0; k < definition.keys.size(); ++k)
+    objects.push_back({"index", IndexName(k), KeyIndex(definition, k)});
+  std::sort(objects.begin(), objects.end(),
+            [](const SchemaObject& a, const SchemaObject& b) { return a.name < b.name; });
+  return objects;
+}
+
+std::string ColumnText(sqlite3_stmt* statement, int column) {
+  const auto* text = sqlite3_column_text(statement, column);
+  return text == nullptr
+             ? std::string()
+             : std::string(reinterpret_cast<const char*>(text),
+                           static_cast<std::size_t>(sqlite3_column_bytes(statement, column)));
+}
+
+std::int16_t ReadStatus(sqlite3* db, int rc) {
+  return OpenStatusFromSqlite(rc, sqlite3_system_errno(db));
+}
+
+std::int16_t ReadSchema(sqlite3* db, std::vector<SchemaObject>& objects) {
+  Statement statement;
+  if (const int rc =
+          Prepare(db, "SELECT type, name, sql FROM sqlite_schema ORDER BY name", statement);
+      rc != SQLITE_OK)
+    return ReadStatus(db, rc);
+  int rc = SQLITE_OK;
+  while ((rc = sqlite3_step(statement.get())) == SQLITE_ROW) {
+    objects.push_back({ColumnText(statement.get(), 0), ColumnText(statement.get(), 1),
+                       ColumnText(statement.get(), 2)});
+  }
+  return rc == SQLITE_DONE ? status::Success : ReadStatus(db, rc);
+}
+
+std::int16_t ReadDefinition(sqlite3* db, FileDefinition& definition) {
+  Statement statement;
+  if (const int rc = Prepare(db, "SELECT definition FROM layout WHERE id = 1", statement);
+      rc != SQLITE_OK)
+    return ReadStatus(db, rc);
+  const int rc = sqlite3_step(statement.get());
+  if (rc == SQLITE_DONE) return status::NotOurFile;
+  if (rc != SQLITE_ROW) return ReadStatus(db, rc);
+  if (sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) return status::NotOurFile;
+  const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.get(), 0));
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0));
+  if (bytes == nullptr) return status::NotOurFile;
+  ParsedDefinition parsed = ParseDefinition({bytes, size});
+  // A definition that would not be accepted at create time, or that carries
+  // more than was kept, was not written by us.
+  if (parsed.status != status::Success ||
+      !std::equal(parsed.definition.stored.begin(), parsed.definition.stored.end(), bytes,
+                  bytes + size))
+    return status::NotOurFile;
+  definition = std::move(parsed.definition);
+  return status::Success;
+}
+
+}  // namespace
+
+std::string KeyColumn(std::size_t key) {
+  return "k" + std::to_string(key);
+}
+
+int CreateSchema(sqlite3* db, const FileDefinition& definition) {
+  for (const SchemaObject& object : ExpectedSchema(definition)) {
+    if (object.name == "sqlite_sequence") continue;  // SQLite makes it with the AUTOINCREMENT table
+    if (const int rc = Execute(db, object.sql.c_str()); rc != SQLITE_OK) return rc;
+  }
+  Statement insert;
+  if (const int rc = Prepare(db, "INSERT INTO layout(id, definition) VALUES(1, ?1)", insert);
+      rc != SQLITE_OK)
+    return rc;
+  sqlite3_bind_blob(insert.get(), 1, definition.stored.data(),
+                    static_cast<int>(definition.stored.size()), SQLITE_STATIC);
+  if (const int rc = sqlite3_step(insert.get()); rc != SQLITE_DONE) return rc;
+  const std::string version = "PRAGMA application_id=" + std::to_string(ApplicationId) +
+                              "; PRAGMA user_version=" + std::to_string(FormatVersion);
+  return Execute(db, version.c_str());
+}
+
+int DropSchema(sqlite3* db) {
+  return Execute(db,
+                 "DROP TABLE IF EXISTS records; DROP TABLE IF EXISTS layout;"
+                 "DELETE FROM sqlite_sequence");
+}
+
+std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition) {
+  std::int64_t value = 0;
+  if (const int rc = QueryInteger(db, "PRAGMA application_id", value); rc != SQLITE_OK)
+    return ReadStatus(db, rc);
+  if (value != ApplicationId) return status::NotOurFile;
+  if (const int rc = QueryInteger(db, "PRAGMA user_version", value); rc != SQLITE_OK)
+    return ReadStatus(db, rc);
+  if (value != FormatVersion) return status::NotOurFile;
+  FileDefinition candidate;
+  if (const std::int16_t status = ReadDefinition(db, candidate); status != status::Success)
+    return status;
+  std::vector<SchemaObject> objects;
+  if (const std::int16_t status = ReadSchema(db, objects); status != status::Success) return status;
+  if (objects != ExpectedSchema(candidate)) return status::NotOurFile;
+  definition = std::move(candidate);
+  return status::Success;
+}
+
+}  // namespace recman

@@ -1,0 +1,38 @@
+// Opening and setting up connections. Every SQLite call that opens a file of
+// ours goes through here, with the VFS that the test hooks name.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "recman/internal/sqlite_handles.h"
+
+namespace recman {
+
+enum class ConnectionKind {
+  Probe,      // read-only, immutable: reads the main file only, never a journal
+  Shared,     // read-write when the OS allows; WAL with its shared-memory index
+  Exclusive,  // read-write; holds SQLite's exclusive lock from the first read on
+};
+
+struct OpenedConnection {
+  std::int16_t status = 0;
+  Connection connection;
+};
+
+// A hardened connection: defensive mode, untrusted schema, no triggers or
+// views, cell size checks, busy timeout 0, synchronous FULL. Nothing is read
+// yet. create also makes the file when it is missing.
+OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bool create = false);
+
+// The URI SQLite is given for a path: every byte that could mean something in
+// a URI is percent-encoded, so no path can add parameters of its own.
+std::string UriForPath(const std::string& path);
+
+// Runs SQL of our own making, without results. The SQLite result code.
+int Execute(sqlite3* db, const char* sql);
+// The first column of the first row as an integer. The SQLite result code.
+int QueryInteger(sqlite3* db, const char* sql, std::int64_t& value);
+int Prepare(sqlite3* db, const std::string& sql, Statement& statement);
+
+}  // namespace recman
