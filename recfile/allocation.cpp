@@ -16,8 +16,7 @@ void InitializeRecordFileLayer() {
 }
 
 std::unique_ptr<std::uint8_t[]> AllocateBlock(std::size_t size) {
-  if (AllocationShouldFail())
-    return nullptr;
+  if (AllocationShouldFail()) return nullptr;
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
@@ -26,7 +25,6 @@ void FailAllocationAfter(unsigned n) {
 }
 
 bool AllocationShouldFail() {
-  if (allocationsBeforeFailure == 0)
-    return false;
+  if (allocationsBeforeFailure == 0) return false;
   return --allocationsBeforeFailure == 0;
 }

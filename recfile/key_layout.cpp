@@ -26,12 +26,10 @@ constexpr std::size_t SegmentNullAt = 11;
 bool ReadCollatingSequence(const FileNameString& name, std::uint8_t* destination) {
   const std::string path(name.View());
   // A zero byte would end the path early and open another file.
-  if (path.find('\0') != std::string::npos)
-    return false;
+  if (path.find('\0') != std::string::npos) return false;
   // Nothing is written to it, so a read-only file serves.
   std::ifstream file(path, std::ios::binary);
-  if (!file.is_open())
-    return false;
+  if (!file.is_open()) return false;
   // A short or failing read leaves zeros where bytes are missing.
   file.read(reinterpret_cast<char*>(destination), RecordFile::AcsLength);
   return true;
@@ -44,12 +42,10 @@ void RecordFile::AddKey(std::uint16_t position, std::uint16_t length, std::uint1
                         std::uint8_t justification) {
   useStatLayout_ = false;
   // IndexCount can pass the segments only when an Open took it from a file.
-  if (segmentCount_ >= MaxKeySegments || indexCount_ >= MaxKeySegments)
-    return;
+  if (segmentCount_ >= MaxKeySegments || indexCount_ >= MaxKeySegments) return;
   pendingKeyLength_ = static_cast<std::uint8_t>(pendingKeyLength_ + length);
   ++segmentCount_;
-  if (firstSegment_[indexCount_] == 0)
-    firstSegment_[indexCount_] = segmentCount_;
+  if (firstSegment_[indexCount_] == 0) firstSegment_[indexCount_] = segmentCount_;
   segments_[segmentCount_ - 1u] =
       KeySegment{position, length, flags, extendedType, nullValue, justification};
   if ((flags & KeySegment::SegmentedFlag) == 0) {

@@ -20,23 +20,20 @@ void Trim(KeyString& s) {
   std::size_t leading = 0;
   while (leading < length && IsBlankOrControl(s[leading + 1]))
     ++leading;
-  if (leading > 0)
-    std::memmove(s.Bytes() + 1, s.Bytes() + 1 + leading, length - leading);
+  if (leading > 0) std::memmove(s.Bytes() + 1, s.Bytes() + 1 + leading, length - leading);
   s.SetLength(length - leading);
 }
 
 void PadRight(KeyString& s, std::uint8_t width) {
   const std::uint8_t length = s.Length();
-  if (length >= width)
-    return;
+  if (length >= width) return;
   std::memset(s.Bytes() + 1 + length, Blank, width - length);
   s.SetLength(width);
 }
 
 void PadLeft(KeyString& s, std::uint8_t width) {
   const std::uint8_t length = s.Length();
-  if (length >= width)
-    return;
+  if (length >= width) return;
   const std::size_t shift = width - length;
   std::memmove(s.Bytes() + 1 + shift, s.Bytes() + 1, length);
   std::memset(s.Bytes() + 1, Blank, shift);

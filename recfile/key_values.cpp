@@ -28,8 +28,7 @@ void RecordFile::JustifyInto(KeyString& working, const KeySegment& segment) cons
     PadRight(working, room);
   }
   // A longer value is cut so that the field agrees with its length byte.
-  if (working.Length() > room)
-    working.SetLength(room);
+  if (working.Length() > room) working.SetLength(room);
 }
 
 void RecordFile::BuildKey(const void* value1, const void* value2, const void* value3,
@@ -39,8 +38,7 @@ void RecordFile::BuildKey(const void* value1, const void* value2, const void* va
   std::uint8_t* key = keyBuffer_.get();
   const std::size_t room = KeyRoom();
   std::fill_n(key, room, std::uint8_t{0});
-  if (keyNumber_ < 0 || keyNumber_ >= MaxKeySegments)
-    return;
+  if (keyNumber_ < 0 || keyNumber_ >= MaxKeySegments) return;
   std::size_t offset = 0;
   std::size_t n = 0;
   // A key number without a segment starts at 0 and builds nothing.
@@ -59,8 +57,7 @@ void RecordFile::BuildKey(const void* value1, const void* value2, const void* va
       }
     }
     offset += segment.Length;
-    if ((segment.Flags & KeySegment::SegmentedFlag) == 0)
-      break;
+    if ((segment.Flags & KeySegment::SegmentedFlag) == 0) break;
   }
 }
 
@@ -68,8 +65,7 @@ void RecordFile::NormalizeKeyFields() {
   const std::size_t room = DataRoom();
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     const KeySegment& segment = segments_[i];
-    if (segment.ExtendedType != KeySegment::CountedStringType)
-      continue;
+    if (segment.ExtendedType != KeySegment::CountedStringType) continue;
     // A field that does not lie wholly inside the buffer is left alone.
     if (segment.Position == 0 || segment.Length == 0 ||
         segment.Position - 1u + segment.Length > room)

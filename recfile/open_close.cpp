@@ -34,8 +34,7 @@ bool ContinuesKey(const std::uint8_t* segment) {
 }  // namespace
 
 void RecordFile::Open(std::int8_t mode, std::string_view owner) {
-  if (isOpen_)
-    return;
+  if (isOpen_) return;
   NameKey nameKey(fileName_);
   std::array<std::uint8_t, SpecBufferSize> statistics{};
   const std::size_t ownerLength = std::min(owner.size(), MaxOwnerLength);
@@ -44,12 +43,10 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
   CallWithRetry(OpOpen, OpOpen, statistics.data(), &dataLength, nameKey.Bytes.data(),
                 nameKey.Length, mode);
   isOpen_ = status_ == 0;
-  if (!isOpen_)
-    return;
+  if (!isOpen_) return;
 
   Stat(statistics.data());
-  if (status_ != 0)
-    return;
+  if (status_ != 0) return;
   // A layout that would not fit is refused before any field changes, so the
   // file is left as after a failed Stat.
   if (useStatLayout_ && !StatisticsLayoutFits(statistics.data())) {
@@ -61,8 +58,7 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
   indexCount_ = static_cast<std::uint8_t>(ReadWord(&statistics[KeyCountAt]) & 0xFFu);
   variableLength_ = (ReadWord(&statistics[FileFlagsAt]) & VariableLengthFlag) != 0;
   recordLength_ = ReadWord(&statistics[RecordLengthAt]);
-  if (useStatLayout_)
-    TakeLayoutFromStatistics(statistics.data());
+  if (useStatLayout_) TakeLayoutFromStatistics(statistics.data());
 
   if (ownsDataBuffer_) {
     dataBufferSize_ = variableLength_ ? VariableDataBufferSize : recordLength_;
@@ -87,8 +83,7 @@ bool RecordFile::StatisticsLayoutFits(const std::uint8_t* statistics) {
   std::size_t segments = 0;
   for (std::size_t k = 0; k < keys; ++k) {
     do {
-      if (segments == MaxKeySegments)
-        return false;
+      if (segments == MaxKeySegments) return false;
       ++segments;
     } while (ContinuesKey(SegmentAt(statistics, segments)));
   }
@@ -126,8 +121,7 @@ void RecordFile::Stat(std::uint8_t* buffer) {
 }
 
 void RecordFile::Close() {
-  if (!isOpen_)
-    return;
+  if (!isOpen_) return;
   std::uint16_t scratchWord = 0;
   std::uint16_t lengthWord = 0;
   do {

@@ -8,8 +8,7 @@
 std::unique_ptr<RecordFile> RecordFile::Make(std::string_view name, StatusHandler* handler,
                                              std::uint8_t* dataBuffer,
                                              std::uint16_t dataBufferSize) {
-  if (AllocationShouldFail())
-    return nullptr;
+  if (AllocationShouldFail()) return nullptr;
   return std::unique_ptr<RecordFile>(new (std::nothrow)
                                          RecordFile(name, handler, dataBuffer, dataBufferSize));
 }
@@ -28,8 +27,7 @@ RecordFile::~RecordFile() = default;
 bool RecordFile::ShouldRetry(std::int16_t status, std::uint8_t operation,
                              const FileNameString& name) {
   const FileNameString copy = name;
-  if (handler_ == nullptr)
-    return false;
+  if (handler_ == nullptr) return false;
   return handler_->HandleStatus(status, operation, copy);
 }
 

@@ -40,6 +40,5 @@ void RecordFile::ClearRecord() {
 }
 
 void RecordFile::SetReporting(bool enabled) {
-  if (handler_ != nullptr)
-    handler_->SetEnabled(enabled);
+  if (handler_ != nullptr) handler_->SetEnabled(enabled);
 }

@@ -25,8 +25,7 @@ class ScriptedReporter : public ErrorReporter {
   ReportDecision ShowError(std::int16_t status, const TextString&, std::uint8_t operation,
                            const TextString&, const FileNameString&) override {
     reports.push_back({status, operation, {}});
-    if (answers.empty())
-      return ReportDecision::Ignore;
+    if (answers.empty()) return ReportDecision::Ignore;
     const ReportDecision answer = answers.front();
     answers.pop_front();
     return answer;
