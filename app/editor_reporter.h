@@ -2,8 +2,6 @@
 // Abort, Retry and Ignore, owned by the main window.
 #pragma once
 
-#include <string>
-
 #include "status/error_reporter.h"
 
 class QWidget;
@@ -16,11 +14,6 @@ class EditorReporter : public ErrorReporter {
   ReportDecision ShowError(std::int16_t status, const TextString& statusText,
                            std::uint8_t operation, const TextString& operationText,
                            const FileNameString& fileName) override;
-
-  // The two-line message of the box, each line ended by CR LF, at most 255
-  // characters.
-  static std::string Message(std::int16_t status, const TextString& statusText,
-                             std::uint8_t operation, const TextString& operationText);
 
   static constexpr const char* Caption = "BTRIEVE IO ERROR";
 

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "platform/platform.h"
+#include "status/report_message.h"
 #include "status/status_handler.h"
 #include "tests/support/fake_platform.h"
 
@@ -77,8 +78,7 @@ TEST(EditorReporter, RetryShowsTheBoxAgainForEachFailure) {
 }
 
 TEST(EditorReporter, MessageIsCutAt255Characters) {
-  const std::string message =
-      EditorReporter::Message(1, std::string(200, 's'), 1, std::string(200, 'o'));
+  const std::string message = ReportMessage(1, std::string(200, 's'), 1, std::string(200, 'o'));
   EXPECT_EQ(message.size(), 255u);
   EXPECT_EQ(message.substr(0, 19), "Btrieve Error # 1 -");
 }
