@@ -62,7 +62,10 @@ class WindowTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    EXPECT_EQ(chooser_->PendingAnswers(), 0u) << "scripted file choices were not used";
+    // The window owns the chooser.
+    if (window_) {
+      EXPECT_EQ(chooser_->PendingAnswers(), 0u) << "scripted file choices were not used";
+    }
   }
 
   EditorWindow& Window() { return *window_; }

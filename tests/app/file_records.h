@@ -1,0 +1,29 @@
+// The records of an error-message file as the record manager holds them,
+// read and written on a position block of the test's own, beside whatever
+// the window has open.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/error_record.h"
+
+namespace apptest {
+
+using RecordBytes = std::array<std::uint8_t, ErrorRecordLength>;
+
+// The record exactly as the editor writes those values.
+RecordBytes RecordOf(std::int16_t number, const std::string& name, const std::string& text);
+
+// Every record in key order; a failure fails the test.
+std::vector<RecordBytes> ReadRecords(const std::string& path);
+
+// Stores raw bytes as a record, as another program might have.
+void InsertRaw(const std::string& path, const RecordBytes& record);
+
+// The status of an exclusive open: 0 once nobody else has the file open.
+std::int16_t ExclusiveOpenStatus(const std::string& path);
+
+}  // namespace apptest
