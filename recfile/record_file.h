@@ -38,6 +38,12 @@ class RecordFile {
   static constexpr std::uint8_t OpGetEqual = 5;
   static constexpr std::uint8_t OpGetNext = 6;
   static constexpr std::uint8_t OpGetPrevious = 7;
+  static constexpr std::uint8_t OpDelete = 4;
+  static constexpr std::uint8_t OpGetFirst = 12;
+  static constexpr std::uint8_t OpGetLast = 13;
+  static constexpr std::uint8_t OpBeginTransaction = 19;
+  static constexpr std::uint8_t OpEndTransaction = 20;
+  static constexpr std::uint8_t OpAbortTransaction = 21;
   static constexpr std::uint8_t OpCreate = 14;
   static constexpr std::uint8_t OpStat = 15;
   static constexpr std::uint8_t KeyOnlyBias = 50;
@@ -85,6 +91,14 @@ class RecordFile {
   void NormalizeKeyFields();
   void SetReporting(bool enabled);
 
+  // Beyond what the editor needs, for tools that keep such files: delete the
+  // current record, and make a run of writes to the files this process has
+  // open all or nothing.
+  void Delete();
+  void BeginTransaction();
+  void EndTransaction();
+  void AbortTransaction();
+
   // The alternate collating sequence file for the next Create; empty = none.
   void SetAcsFileName(std::string_view name) { acsFileName_ = name; }
 
@@ -127,6 +141,8 @@ class RecordFile {
   static bool StatisticsLayoutFits(const std::uint8_t* statistics);
   void TakeLayoutFromStatistics(const std::uint8_t* statistics);
   void WriteRecord(std::uint8_t operation);
+  // An operation that hands the record manager no data.
+  void CallWithoutData(std::uint8_t operation);
   void JustifyInto(KeyString& working, const KeySegment& segment) const;
   // The bytes that may really be touched: 0 while a buffer is missing, as
   // after an allocation failure.

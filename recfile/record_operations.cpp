@@ -42,3 +42,26 @@ void RecordFile::ClearRecord() {
 void RecordFile::SetReporting(bool enabled) {
   if (handler_ != nullptr) handler_->SetEnabled(enabled);
 }
+
+void RecordFile::CallWithoutData(std::uint8_t operation) {
+  std::uint16_t scratchWord = 0;
+  std::uint16_t length = 0;
+  CallWithRetry(operation, operation, &scratchWord, &length, &scratchWord, 0,
+                static_cast<std::int8_t>(keyNumber_));
+}
+
+void RecordFile::Delete() {
+  CallWithoutData(OpDelete);
+}
+
+void RecordFile::BeginTransaction() {
+  CallWithoutData(OpBeginTransaction);
+}
+
+void RecordFile::EndTransaction() {
+  CallWithoutData(OpEndTransaction);
+}
+
+void RecordFile::AbortTransaction() {
+  CallWithoutData(OpAbortTransaction);
+}

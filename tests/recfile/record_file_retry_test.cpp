@@ -40,6 +40,11 @@ const std::vector<CallCase>& CallCases() {
       {"update", true, [](RecordFile& f) { f.Update(); }, 3, 3},
       {"create", false, [](RecordFile& f) { f.Create(0, 984, 1024, 0, -1); }, 14, 14},
       {"close", true, [](RecordFile& f) { f.Close(); }, 1, 1},
+      {"get first", true, [](RecordFile& f) { f.GetRecord(12, 0); }, 12, 12},
+      {"delete", true, [](RecordFile& f) { f.Delete(); }, 4, 4},
+      {"begin transaction", true, [](RecordFile& f) { f.BeginTransaction(); }, 19, 19},
+      {"end transaction", true, [](RecordFile& f) { f.EndTransaction(); }, 20, 20},
+      {"abort transaction", true, [](RecordFile& f) { f.AbortTransaction(); }, 21, 21},
   };
   return cases;
 }
@@ -105,7 +110,8 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
 
 // The first data length of each call, before any attempt changed it.
 TEST_F(RecfileRetry, FirstAttemptsHandOverTheirOwnLengths) {
-  const std::vector<std::uint16_t> expected = {5, 665, 984, 984, 984, 984, 984, 984, 984, 32, 0};
+  const std::vector<std::uint16_t> expected = {5,   665, 984, 984, 984, 984, 984, 984,
+                                               984, 32,  0,   984, 0,   0,   0,   0};
   ASSERT_EQ(expected.size(), CallCases().size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const CallCase& c = CallCases()[i];
