@@ -175,7 +175,8 @@ std::int16_t EngineFile::Stat(std::vector<std::uint8_t>& statistics) {
 
 std::string QueryText(const std::string& path, const std::string& sql) {
   sqlite3* raw = nullptr;
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+  // Read-write, so that its close tidies the WAL away like the engine's.
+  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
   std::unique_ptr<sqlite3, Closer> db(raw);
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)

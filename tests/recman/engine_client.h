@@ -74,7 +74,7 @@ class EngineFile {
   bool open_ = false;
 };
 
-// PRAGMA integrity_check through a read-only connection of its own.
+// PRAGMA integrity_check through a connection of its own.
 std::string IntegrityCheck(const std::string& path);
 // Runs one query through a connection of its own; the first column of the
 // first row as text, or the error.

@@ -1,0 +1,467 @@
+// Creating files: the create buffer is checked before the disk is touched,
+// an existing name is kept or replaced as asked, and Stat gives back what
+// was created.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "recman/internal/test_hooks.h"
+#include "tests/recman/engine_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace recmantest {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::vector<std::string> DirectoryEntries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+Bytes ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+FileSpec WithKey(std::vector<Segment> key) {
+  FileSpec spec = ErrorFileSpec();
+  spec.keys = {std::move(key)};
+  return spec;
+}
+
+std::array<std::uint8_t, 256> IdentityTable() {
+  std::array<std::uint8_t, 256> table{};
+  for (std::size_t i = 0; i < table.size(); ++i)
+    table[i] = static_cast<std::uint8_t>(i);
+  return table;
+}
+
+struct BufferCase {
+  const char* title;
+  std::function<Bytes()> buffer;
+  std::int16_t status;
+};
+
+Bytes Spec(const FileSpec& spec) {
+  return CreateBuffer(spec);
+}
+
+FileSpec Editor() {
+  return ErrorFileSpec();
+}
+
+const BufferCase BufferCases[] = {
+    {"the editor's file", [] { return Spec(Editor()); }, 0},
+    {"page size 512",
+     [] {
+       FileSpec s = Editor();
+       s.recordLength = 500;
+       s.pageSize = 512;
+       return Spec(s);
+     },
+     0},
+    {"page size 4096",
+     [] {
+       FileSpec s = Editor();
+       s.pageSize = 4096;
+       return Spec(s);
+     },
+     0},
+    {"page size not a multiple of 512",
+     [] {
+       FileSpec s = Editor();
+       s.pageSize = 1000;
+       return Spec(s);
+     },
+     24},
+    {"page size 4608",
+     [] {
+       FileSpec s = Editor();
+       s.pageSize = 4608;
+       return Spec(s);
+     },
+     24},
+    {"page size 0",
+     [] {
+       FileSpec s = Editor();
+       s.pageSize = 0;
+       return Spec(s);
+     },
+     24},
+    {"record length 3",
+     [] {
+       FileSpec s = Editor();
+       s.recordLength = 3;
+       s.keys = {};
+       return Spec(s);
+     },
+     28},
+    {"record length that fills the page",
+     [] {
+       FileSpec s = Editor();
+       s.recordLength = 1018;
+       return Spec(s);
+     },
+     0},
+    {"record length beyond the page",
+     [] {
+       FileSpec s = Editor();
+       s.recordLength = 1019;
+       return Spec(s);
+     },
+     28},
+    {"duplicates take room in the page",
+     [] {
+       FileSpec s = WithKey({{1, 2, 0x0101, 1}});
+       s.recordLength = 1011;
+       return Spec(s);
+     },
+     28},
+    {"no keys",
+     [] {
+       FileSpec s = Editor();
+       s.keys = {};
+       return Spec(s);
+     },
+     0},
+    {"24 keys",
+     [] {
+       FileSpec s = Editor();
+       s.keys.assign(24, {{1, 2, 0x0101, 1}});
+       s.pageSize = 4096;
+       return Spec(s);
+     },
+     0},
+    {"25 keys",
+     [] {
+       FileSpec s = Editor();
+       s.keys.assign(25, {{1, 2, 0x0101, 1}});
+       s.pageSize = 4096;
+       return Spec(s);
+     },
+     26},
+    {"25 segments",
+     [] {
+       FileSpec s = WithKey(std::vector<Segment>(25, Segment{1, 2, 0, 0}));
+       return Spec(s);
+     },
+     26},
+    {"key number count beyond the specs given",
+     [] {
+       Bytes b = Spec(Editor());
+       b[4] = 2;
+       return b;
+     },
+     22},
+    {"buffer shorter than a file spec",
+     [] {
+       Bytes b = Spec(Editor());
+       b.resize(10);
+       return b;
+     },
+     22},
+    {"key at position 0",
+     [] {
+       return Spec(WithKey({{0, 2, 0x0100, 1}}));
+     },
+     27},
+    {"key past the record end",
+     [] {
+       return Spec(WithKey({{984, 2, 0x0100, 1}}));
+     },
+     27},
+    {"key at the record end",
+     [] {
+       return Spec(WithKey({{983, 2, 0x0100, 1}}));
+     },
+     0},
+    {"integer of 3 bytes",
+     [] {
+       return Spec(WithKey({{1, 3, 0x0100, 1}}));
+     },
+     29},
+    {"integer of 8 bytes",
+     [] {
+       return Spec(WithKey({{1, 8, 0x0100, 1}}));
+     },
+     0},
+    {"segment of length 0",
+     [] {
+       return Spec(WithKey({{1, 0, 0, 0}}));
+     },
+     29},
+    {"length-prefixed of 1 byte",
+     [] {
+       return Spec(WithKey({{1, 1, 0x0100, 10}}));
+     },
+     29},
+    {"key of 256 bytes",
+     [] {
+       return Spec(WithKey({{1, 200, 0}, {201, 56, 0}}));
+     },
+     29},
+    {"key of 255 bytes",
+     [] {
+       return Spec(WithKey({{1, 200, 0}, {201, 55, 0}}));
+     },
+     0},
+    {"float key",
+     [] {
+       return Spec(WithKey({{1, 4, 0x0100, 2}}));
+     },
+     49},
+    {"unknown extended type",
+     [] {
+       return Spec(WithKey({{1, 4, 0x0100, 99}}));
+     },
+     49},
+    {"binary flag without extended type",
+     [] {
+       return Spec(WithKey({{1, 4, 0x0004, 0}}));
+     },
+     0},
+    {"case-insensitive integer",
+     [] {
+       return Spec(WithKey({{1, 2, 0x0500, 1}}));
+     },
+     45},
+    {"case-insensitive with collating sequence",
+     [] {
+       FileSpec s = WithKey({{3, 10, 0x0420, 0}});
+       s.collatingSequence = CollatingSequence(IdentityTable());
+       return Spec(s);
+     },
+     45},
+    {"segments disagreeing on duplicates",
+     [] {
+       return Spec(WithKey({{1, 2, 0x0101, 1}, {3, 4, 0x0000, 0}}));
+     },
+     45},
+    {"manual key flag",
+     [] {
+       return Spec(WithKey({{1, 2, 0x0300, 1}}));
+     },
+     45},
+    {"supplemental flag",
+     [] {
+       return Spec(WithKey({{1, 2, 0x0180, 1}}));
+     },
+     45},
+    {"collating sequence asked for and missing",
+     [] {
+       return Spec(WithKey({{3, 10, 0x0020, 0}}));
+     },
+     48},
+    {"collating sequence without its signature",
+     [] {
+       FileSpec s = WithKey({{3, 10, 0x0020, 0}});
+       s.collatingSequence = CollatingSequence(IdentityTable());
+       (*s.collatingSequence)[0] = 0;
+       return Spec(s);
+     },
+     48},
+    {"collating sequence",
+     [] {
+       FileSpec s = WithKey({{3, 10, 0x0020, 0}});
+       s.collatingSequence = CollatingSequence(IdentityTable());
+       return Spec(s);
+     },
+     0},
+    {"every key type and flag",
+     [] {
+       FileSpec s = Editor();
+       s.keys = {{{1, 2, 0x0100, 1}},
+                 {{3, 8, 0x0103 | 0x0040, 10}, {11, 4, 0x0103 | 0x0400, 11}},
+                 {{20, 6, 0x0109 | 0x0020, 0, ' '}},
+                 {{30, 4, 0x0100, 14}}};
+       s.collatingSequence = CollatingSequence(IdentityTable());
+       return Spec(s);
+     },
+     0},
+};
+
+void PrintTo(const BufferCase& row, std::ostream* out) {
+  *out << row.title;
+}
+
+class CreateBufferTest : public testing::TestWithParam<BufferCase> {};
+
+TEST_P(CreateBufferTest, StatusAndNothingLeftOnFailure) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("NEW.ERR");
+  const Bytes buffer = GetParam().buffer();
+  EXPECT_EQ(Create(path, buffer), GetParam().status);
+  if (GetParam().status != 0) {
+    EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
+    return;
+  }
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"NEW.ERR"});
+  EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  Bytes statistics;
+  ASSERT_EQ(file.Stat(statistics), 0);
+  // Stat gives the buffer back as created, the record count included.
+  EXPECT_EQ(statistics, buffer);
+}
+
+INSTANTIATE_TEST_SUITE_P(Create, CreateBufferTest, testing::ValuesIn(BufferCases),
+                         [](const testing::TestParamInfo<BufferCase>& row) {
+                           std::string name;
+                           for (const char* c = row.param.title; *c != '\0'; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
+                         });
+
+TEST(CreateTest, StatCountsTheRecords) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("BTRIEVE.ERR");
+  ASSERT_EQ(CreateErrorFile(path), 0);
+  EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  for (std::int16_t n = 0; n < 300; ++n)
+    ASSERT_EQ(file.Insert(n), 0);
+  Bytes statistics;
+  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(statistics.size(), 32u);
+  EXPECT_EQ(statistics[6] | statistics[7] << 8, 300);
+  EXPECT_EQ(statistics[0] | statistics[1] << 8, 984);
+  EXPECT_EQ(statistics[2] | statistics[3] << 8, 1024);
+  EXPECT_EQ(statistics[4], 1);
+  EXPECT_EQ(statistics[20] | statistics[21] << 8, 0x0100);
+  EXPECT_EQ(statistics[26], 1);
+}
+
+TEST(CreateTest, KeepsAnExistingNameUntouched) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("BTRIEVE.ERR");
+  const std::string text = "someone's text";
+  WriteAll(path, text);
+  struct stat before {};
+  ASSERT_EQ(stat(path.c_str(), &before), 0);
+  EXPECT_EQ(CreateErrorFile(path), 59);
+  struct stat after {};
+  ASSERT_EQ(stat(path.c_str(), &after), 0);
+  EXPECT_EQ(ReadAll(path), Bytes(text.begin(), text.end()));
+  EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
+
+  std::filesystem::create_directory(dir.File("FOLDER.ERR"));
+  EXPECT_EQ(CreateErrorFile(dir.File("FOLDER.ERR")), 59);
+  EXPECT_EQ(Create(dir.File("FOLDER.ERR"), CreateBuffer(ErrorFileSpec()), 0), 11);
+}
+
+TEST(CreateTest, NameTakenWhileBuildingIsKept) {
+  for (bool linkPublish : {false, true}) {
+    SCOPED_TRACE(linkPublish ? "link and unlink" : "rename without replace");
+    testsupport::TempDir dir;
+    const std::string path = dir.File("RACE.ERR");
+    recman::testhooks::ForceLinkPublish(linkPublish);
+    recman::testhooks::SetBeforePublish([&] { WriteAll(path, "the other creator"); });
+    EXPECT_EQ(CreateErrorFile(path), 59);
+    recman::testhooks::SetBeforePublish({});
+    recman::testhooks::ForceLinkPublish(false);
+    EXPECT_EQ(ReadAll(path).size(), std::string("the other creator").size());
+    EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"RACE.ERR"});
+  }
+}
+
+TEST(CreateTest, LinkPublishCreatesAsRenameDoes) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("LINKED.ERR");
+  recman::testhooks::ForceLinkPublish(true);
+  EXPECT_EQ(CreateErrorFile(path), 0);
+  recman::testhooks::ForceLinkPublish(false);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"LINKED.ERR"});
+  EngineFile file;
+  EXPECT_EQ(file.Open(path), 0);
+}
+
+TEST(CreateTest, ReplacingEmptiesOurFileAndTakesTheNewDefinition) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("BTRIEVE.ERR");
+  ASSERT_EQ(CreateErrorFile(path), 0);
+  {
+    EngineFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Insert(1), 0);
+    // Replacing a file this process has open would pull it from under it.
+    EXPECT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), 85);
+  }
+  FileSpec other = ErrorFileSpec();
+  other.pageSize = 2048;
+  ASSERT_EQ(Create(path, CreateBuffer(other), 0), 0);
+  EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  Bytes statistics;
+  ASSERT_EQ(file.Stat(statistics), 0);
+  EXPECT_EQ(statistics, CreateBuffer(other));
+  std::int16_t number = 1;
+  EXPECT_EQ(file.Get(5, number), 4);
+  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(IntegrityCheck(path), "ok");
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
+}
+
+TEST(CreateTest, ReplacingAForeignFile) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("OLD.TXT");
+  WriteAll(path, "not ours");
+  ASSERT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), 0);
+  EngineFile file;
+  EXPECT_EQ(file.Open(path), 0);
+}
+
+TEST(CreateTest, AJournalBesideTheNameIsNeverAdopted) {
+  for (const char* suffix : {"-wal", "-journal"}) {
+    SCOPED_TRACE(suffix);
+    testsupport::TempDir dir;
+    const std::string path = dir.File("ORPHAN.ERR");
+    WriteAll(path + suffix, "left behind by a deleted database");
+    EXPECT_EQ(CreateErrorFile(path), 25);
+    EXPECT_EQ(DirectoryEntries(dir.Path()),
+              std::vector<std::string>{std::string("ORPHAN.ERR") + suffix});
+  }
+}
+
+TEST(CreateTest, OtherKeyNumbersAndNames) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(Create(dir.File("A.ERR"), CreateBuffer(ErrorFileSpec()), 1), 6);
+  EXPECT_EQ(Create(dir.File("missing/A.ERR"), CreateBuffer(ErrorFileSpec())), 25);
+  EXPECT_EQ(Create("", CreateBuffer(ErrorFileSpec())), 11);
+  EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
+}
+
+TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("BTRIEVE.ERR");
+  ASSERT_EQ(CreateErrorFile(path), 0);
+  {
+    EngineFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Insert(7, "seven"), 0);
+    EXPECT_GT(DirectoryEntries(dir.Path()).size(), 1u);  // the WAL while open
+  }
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
+  EXPECT_EQ(QueryText(path, "PRAGMA application_id"), std::to_string(0x5643524D));
+  EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+  EXPECT_EQ(QueryText(path, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(QueryText(path, "SELECT hex(k0) FROM records"), "8007");
+  EXPECT_EQ(QueryText(path, "SELECT length(data) FROM records"), "984");
+}
+
+}  // namespace
+}  // namespace recmantest
