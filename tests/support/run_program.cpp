@@ -1,0 +1,110 @@
+#include "tests/support/run_program.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+extern char** environ;
+
+namespace testsupport {
+namespace {
+
+struct Pipe {
+  int fds[2] = {-1, -1};
+  Pipe() {
+    if (pipe2(fds, O_CLOEXEC) != 0) throw std::runtime_error("pipe");
+  }
+  ~Pipe() {
+    for (int fd : fds)
+      if (fd >= 0) close(fd);
+  }
+  void CloseEnd(int i) {
+    if (fds[i] >= 0) close(fds[i]);
+    fds[i] = -1;
+  }
+};
+
+}  // namespace
+
+std::string BuiltProgram(const std::string& name) {
+  const char* bin = std::getenv("VELLUMCRAFT_BIN");
+  if (bin == nullptr) throw std::runtime_error("VELLUMCRAFT_BIN is not set");
+  return std::string(bin) + "/" + name;
+}
+
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input,
+                         const std::vector<std::string>& extraEnvironment) {
+  // A child that stops reading early must not end the test with SIGPIPE.
+  std::signal(SIGPIPE, SIG_IGN);
+  Pipe in, out, err;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in.fds[0], STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
+
+  std::vector<char*> args;
+  for (const std::string& a : argv)
+    args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  std::vector<std::string> environment;
+  for (char** e = environ; *e != nullptr; ++e)
+    environment.emplace_back(*e);
+  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
+  std::vector<char*> env;
+  for (std::string& e : environment)
+    env.push_back(e.data());
+  env.push_back(nullptr);
+
+  pid_t child = 0;
+  const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0)
+    throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
+  in.CloseEnd(0);
+  out.CloseEnd(1);
+  err.CloseEnd(1);
+
+  ProgramResult result;
+  std::size_t written = 0;
+  if (input.empty()) in.CloseEnd(1);
+  while (out.fds[0] >= 0 || err.fds[0] >= 0) {
+    std::vector<pollfd> fds;
+    if (out.fds[0] >= 0) fds.push_back({out.fds[0], POLLIN, 0});
+    if (err.fds[0] >= 0) fds.push_back({err.fds[0], POLLIN, 0});
+    if (in.fds[1] >= 0) fds.push_back({in.fds[1], POLLOUT, 0});
+    if (poll(fds.data(), fds.size(), -1) < 0 && errno != EINTR) break;
+    for (const pollfd& p : fds) {
+      if (p.revents == 0) continue;
+      if (p.fd == in.fds[1]) {
+        const ssize_t n = write(p.fd, input.data() + written, input.size() - written);
+        if (n > 0) written += static_cast<std::size_t>(n);
+        if (n < 0 || written == input.size()) in.CloseEnd(1);
+        continue;
+      }
+      char buffer[65536];
+      const ssize_t n = read(p.fd, buffer, sizeof buffer);
+      if (n <= 0) {
+        (p.fd == out.fds[0] ? out : err).CloseEnd(0);
+      } else {
+        (p.fd == out.fds[0] ? result.out : result.err).append(buffer, static_cast<std::size_t>(n));
+      }
+    }
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) result.exitStatus = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) result.signal = WTERMSIG(status);
+  return result;
+}
+
+}  // namespace testsupport

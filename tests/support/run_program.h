@@ -1,0 +1,25 @@
+// Runs a built program as a child process (posix_spawn: nothing of this
+// process's open files or locks goes with it), feeding its standard input
+// and collecting its output.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct ProgramResult {
+  int exitStatus = -1;  // -1 when it did not exit normally
+  int signal = 0;
+  std::string out;
+  std::string err;
+};
+
+// argv[0] is the program's path. extraEnvironment entries are NAME=value.
+ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "",
+                         const std::vector<std::string>& extraEnvironment = {});
+
+// A program of this build: $VELLUMCRAFT_BIN/name.
+std::string BuiltProgram(const std::string& name);
+
+}  // namespace testsupport

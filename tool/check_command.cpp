@@ -1,0 +1,96 @@
+// errfile check: the file opens, has the editor's layout, every record keeps
+// the layout's rules and the keys come in order, once each.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool/commands.h"
+#include "tool/error_file.h"
+
+namespace {
+
+std::vector<std::string> LayoutProblems(RecordFile& file) {
+  using namespace ErrorFileLayout;
+  std::vector<std::string> problems;
+  if (file.RecordLength() != ErrorRecordLength) {
+    problems.push_back("records are " + std::to_string(file.RecordLength()) + " bytes long, not " +
+                       std::to_string(ErrorRecordLength));
+  }
+  const KeySegment expected{KeyPosition, KeyLength, KeyFlags, KeyExtendedType, KeyNullValue, 0};
+  if (file.IndexCount() != 1 || file.SegmentCount() != 1 || !(file.Segment(1) == expected)) {
+    problems.push_back("the keys are not one unique 16-bit integer key on the number");
+  }
+  return problems;
+}
+
+std::vector<std::string> RecordProblems(std::span<const std::uint8_t, ErrorRecordLength> record,
+                                        std::uint16_t length) {
+  std::vector<std::string> problems;
+  if (length != ErrorRecordLength) {
+    problems.push_back("the record is " + std::to_string(length) + " bytes long");
+  }
+  const std::size_t nameLength = record[ErrorRecord::NameOffset];
+  if (nameLength > ErrorRecord::NameMaxLength) {
+    problems.push_back("the name's length byte is " + std::to_string(nameLength) + ", above " +
+                       std::to_string(ErrorRecord::NameMaxLength));
+  } else {
+    const auto nameEnd =
+        record.begin() + static_cast<std::ptrdiff_t>(ErrorRecord::NameOffset + 1 + nameLength);
+    const auto fieldEnd = record.begin() + static_cast<std::ptrdiff_t>(ErrorRecord::TextOffset);
+    if (std::any_of(nameEnd, fieldEnd, [](std::uint8_t b) { return b != 0; })) {
+      problems.push_back("bytes after the name are not zero");
+    }
+  }
+  const auto text = record.begin() + static_cast<std::ptrdiff_t>(ErrorRecord::TextOffset);
+  const auto end = record.end();
+  const auto zero = std::find(text, end, std::uint8_t{0});
+  if (zero == end) {
+    problems.push_back("the text has no ending zero");
+  } else if (std::any_of(zero, end, [](std::uint8_t b) { return b != 0; })) {
+    problems.push_back("bytes after the text's ending zero are not zero");
+  }
+  if (std::any_of(text, zero, [](std::uint8_t b) { return b == '\r' || b == '\n'; })) {
+    problems.push_back("the text holds a line break");
+  }
+  return problems;
+}
+
+}  // namespace
+
+ExitStatus CheckCommand(const CommandOptions& options) {
+  if (options.File.size() > ErrorFile::MaxPathLength) {
+    std::fprintf(stderr, "errfile: path is longer than %zu characters: %s\n",
+                 ErrorFile::MaxPathLength, options.File.c_str());
+    return ExitStatus::BadUsage;
+  }
+  ErrorFile file(options.File);
+  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+
+  std::size_t problems = 0;
+  for (const std::string& problem : LayoutProblems(file.Records())) {
+    std::cout << options.File << ": " << problem << '\n';
+    ++problems;
+  }
+  std::size_t records = 0;
+  std::optional<std::int16_t> previous;
+  for (bool more = file.First(); more; more = file.Next()) {
+    ++records;
+    const std::int16_t number = file.Current().Number;
+    std::vector<std::string> found = RecordProblems(file.Raw(), file.ReadLength());
+    if (previous && number <= *previous) {
+      found.push_back(number == *previous ? "the number comes twice"
+                                          : "the number comes after " + std::to_string(*previous));
+    }
+    previous = number;
+    for (const std::string& problem : found)
+      std::cout << number << ": " << problem << '\n';
+    problems += found.size();
+  }
+  if (!file.AtEnd()) return ExitStatus::RecordManagerFailure;
+  std::cout << records << (records == 1 ? " record, " : " records, ") << problems
+            << (problems == 1 ? " problem" : " problems") << '\n';
+  return problems == 0 ? ExitStatus::Done : ExitStatus::DataRefused;
+}

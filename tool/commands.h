@@ -1,0 +1,29 @@
+// The errfile commands. Each reads and writes through the record file
+// layer, reports record-manager failures on standard error, and answers the
+// exit status.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "tool/exit_status.h"
+
+struct CommandOptions {
+  std::string File;
+  std::string Number;
+  std::optional<std::string> Name;
+  std::optional<std::string> Text;
+  std::string Input;         // import: a path, or "-" for standard input
+  std::string Output = "-";  // export: a path, or "-" for standard output
+  std::string Format;        // empty: from the other file's extension, else csv
+  bool Replace = false;
+};
+
+ExitStatus NewCommand(const CommandOptions& options);
+ExitStatus ListCommand(const CommandOptions& options);
+ExitStatus ShowCommand(const CommandOptions& options);
+ExitStatus SetCommand(const CommandOptions& options);
+ExitStatus DeleteCommand(const CommandOptions& options);
+ExitStatus ExportCommand(const CommandOptions& options);
+ExitStatus ImportCommand(const CommandOptions& options);
+ExitStatus CheckCommand(const CommandOptions& options);

@@ -1,0 +1,62 @@
+// An error-message file as errfile uses it: the record file layer with the
+// status handling behind it (busy files retried, failures reported on
+// standard error), the editor's layout and one record buffer.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+#include "app/error_record.h"
+#include "recfile/record_file.h"
+#include "status/status_handler.h"
+#include "tool/record_rules.h"
+#include "tool/stderr_reporter.h"
+
+class ErrorFile {
+ public:
+  // The longest path the record file layer keeps whole.
+  static constexpr std::size_t MaxPathLength = FileNameString::MaxLength;
+
+  explicit ErrorFile(const std::string& path);
+  ~ErrorFile();  // closes the file
+  ErrorFile(const ErrorFile&) = delete;
+  ErrorFile& operator=(const ErrorFile&) = delete;
+
+  // Each answers whether the record manager said 0; failures have been
+  // reported on standard error by then.
+  bool Create();
+  bool Open(bool readOnly);
+  bool Close();
+  bool Read(std::int16_t number);
+  bool First();  // false at the end of the file too: see AtEnd
+  bool Next();
+  bool Insert(const RecordValues& values);
+  bool Update(const RecordValues& values);  // the record last read
+  bool Delete();                            // the record last read
+  bool BeginTransaction();
+  bool EndTransaction();
+  void AbortTransaction();
+
+  // Whether a record with the number exists, asked without a report.
+  bool Exists(std::int16_t number);
+
+  bool AtEnd() const { return file_->GetStatus() == StatusHandler::EndOfFile; }
+  std::int16_t Status() const { return file_->GetStatus(); }
+  // The record last read, as the editor shows it, and as stored.
+  ErrorRecord Current() const;
+  std::span<const std::uint8_t, ErrorRecordLength> Raw() const { return buffer_; }
+  std::uint16_t ReadLength() const { return file_->DataLength(); }
+  std::uint16_t RecordLength() const { return file_->RecordLength(); }
+  RecordFile& Records() { return *file_; }
+
+ private:
+  void Fill(const RecordValues& values);
+
+  StderrReporter reporter_;
+  StatusHandler handler_{&reporter_};
+  std::array<std::uint8_t, ErrorRecordLength> buffer_{};
+  std::unique_ptr<RecordFile> file_;
+};

@@ -1,0 +1,27 @@
+// The rules every record written by errfile keeps, the editor's own: the
+// number a signed 16-bit integer, a name of at most 80 characters, a text
+// of at most 900 with each line break stored as a blank, and only
+// characters the file can hold.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "tool/message.h"
+
+// Each function answers the file's bytes, or none with problem set to a
+// message that names the value.
+std::optional<std::int16_t> CheckNumber(std::string_view text, std::string& problem);
+std::optional<std::string> CheckName(std::string_view utf8, std::string& problem);
+std::optional<std::string> CheckText(std::string_view utf8, std::string& problem);
+
+// A message in the file's bytes.
+struct RecordValues {
+  std::int16_t Number = 0;
+  std::string Name;  // bytes
+  std::string Text;  // bytes, no line breaks
+};
+
+std::optional<RecordValues> CheckRow(const InputRow& row, std::string& problem);
