@@ -173,6 +173,12 @@ std::int16_t EngineFile::Stat(std::vector<std::uint8_t>& statistics) {
   return status;
 }
 
+std::int16_t EngineFile::TransactionCall(std::uint16_t operation) {
+  std::array<std::uint8_t, 128> block{};
+  std::uint16_t length = 0;
+  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
+}
+
 std::string QueryText(const std::string& path, const std::string& sql) {
   sqlite3* raw = nullptr;
   // Read-write, so that its close tidies the WAL away like the engine's.

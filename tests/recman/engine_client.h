@@ -66,6 +66,8 @@ class EngineFile {
   std::int16_t Get(std::uint16_t operation, std::int16_t& number, std::string* name = nullptr,
                    std::int8_t keyNumber = 0);
   std::int16_t Stat(std::vector<std::uint8_t>& statistics);
+  // 19, 20 or 21, which need no open file.
+  static std::int16_t TransactionCall(std::uint16_t operation);
 
   std::array<std::uint8_t, 128>& Block() { return block_; }
 

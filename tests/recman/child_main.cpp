@@ -1,0 +1,87 @@
+// A second process for the engine's tests: reads one command a line from
+// standard input, answers one line on standard output.
+//
+//   open <mode> | close | insert <n> | delete <n> | get <operation> <n>
+//   begin | end | abort | network | insert-loop <first> | quit
+//
+// insert-loop inserts first, first + 1, ... and prints each number once its
+// insert has answered 0, until it is killed or an insert fails.
+#include <cstdio>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "recman/btrcall.h"
+#include "recman/internal/test_hooks.h"
+#include "tests/recman/engine_client.h"
+
+namespace {
+
+std::int16_t Transaction(std::uint16_t operation) {
+  std::array<std::uint8_t, 128> block{};
+  std::uint16_t length = 0;
+  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: " << argv[0] << " <file>\n";
+    return 2;
+  }
+  const std::string path = argv[1];
+  recmantest::EngineFile file;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream words(line);
+    std::string command;
+    int a = 0;
+    int b = 0;
+    words >> command >> a >> b;
+    std::string answer;
+    if (command == "open") {
+      answer = std::to_string(file.Open(path, static_cast<std::int8_t>(a)));
+    } else if (command == "close") {
+      answer = std::to_string(file.Close());
+    } else if (command == "insert") {
+      answer = std::to_string(file.Insert(static_cast<std::int16_t>(a)));
+    } else if (command == "delete") {
+      std::int16_t number = static_cast<std::int16_t>(a);
+      const std::int16_t status = file.Get(5, number);
+      answer = std::to_string(status == 0 ? file.Delete() : status);
+    } else if (command == "get") {
+      std::int16_t number = static_cast<std::int16_t>(b);
+      const std::int16_t status = file.Get(static_cast<std::uint16_t>(a), number);
+      answer = std::to_string(status) + " " + std::to_string(number);
+    } else if (command == "begin") {
+      answer = std::to_string(Transaction(19));
+    } else if (command == "end") {
+      answer = std::to_string(Transaction(20));
+    } else if (command == "abort") {
+      answer = std::to_string(Transaction(21));
+    } else if (command == "network") {
+      recman::testhooks::SimulateFileSystemType(0x6969);
+      answer = "0";
+    } else if (command == "insert-loop") {
+      for (int n = a;; ++n) {
+        const std::int16_t status = file.Insert(static_cast<std::int16_t>(n));
+        if (status != 0) {
+          std::printf("stop %d\n", status);
+          std::fflush(stdout);
+          break;
+        }
+        std::printf("%d\n", n);
+        std::fflush(stdout);
+      }
+      continue;
+    } else if (command == "quit") {
+      return 0;
+    } else {
+      answer = "unknown " + command;
+    }
+    std::printf("%s\n", answer.c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}

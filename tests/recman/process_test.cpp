@@ -1,0 +1,198 @@
+// Several processes on one file: locks answer at once, exclusive opens keep
+// everyone else out, and a process killed at any moment loses nothing it
+// reported done.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <random>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "recman/internal/file_system.h"
+#include "recman/internal/test_hooks.h"
+#include "tests/recman/child_process.h"
+#include "tests/recman/engine_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace recmantest {
+namespace {
+
+std::vector<std::string> Entries(const std::filesystem::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+class ProcessTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("BTRIEVE.ERR");
+    ASSERT_EQ(CreateErrorFile(path_), 0);
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(ProcessTest, AWriteLockOfAnotherProcessAnswers85AtOnce) {
+  ChildProcess child(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+  ASSERT_EQ(child.Ask("begin"), "0");
+  ASSERT_EQ(child.Ask("insert 1"), "0");
+
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(file.Insert(2), 85);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  std::int16_t number = 0;
+  EXPECT_EQ(file.Get(12, number), 9) << "readers go on, without the uncommitted record";
+  std::int16_t ignored = 0;
+  ASSERT_EQ(file.Insert(2), 85);
+  ASSERT_EQ(file.Get(12, ignored), 9);
+
+  ASSERT_EQ(child.Ask("end"), "0");
+  EXPECT_EQ(file.Insert(2), 0);
+  number = 1;
+  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(child.Ask("get 5 2"), "0 2");
+}
+
+TEST_F(ProcessTest, ATransactionWaitsForNoOne) {
+  ChildProcess child(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+  ASSERT_EQ(child.Ask("begin"), "0");
+  ASSERT_EQ(child.Ask("insert 1"), "0");
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(19), 0);
+  std::int16_t number = 0;
+  EXPECT_EQ(file.Get(12, number), 85);  // joining takes the write lock
+  EXPECT_EQ(EngineFile::TransactionCall(21), 0);
+  ASSERT_EQ(child.Ask("abort"), "0");
+  EXPECT_EQ(EngineFile::TransactionCall(19), 0);
+  EXPECT_EQ(file.Insert(3), 0);
+  EXPECT_EQ(child.Ask("insert 4"), "85");
+  EXPECT_EQ(EngineFile::TransactionCall(20), 0);
+  EXPECT_EQ(child.Ask("insert 4"), "0");
+}
+
+TEST_F(ProcessTest, ExclusiveOpensKeepOthersOutBothWays) {
+  ChildProcess child(path_);
+  ASSERT_EQ(child.Ask("open -4"), "0");
+  for (std::int8_t mode : {std::int8_t{0}, std::int8_t{-2}, std::int8_t{-4}}) {
+    EngineFile file;
+    EXPECT_EQ(file.Open(path_, mode), 85) << "mode " << int{mode};
+  }
+  ASSERT_EQ(child.Ask("close"), "0");
+
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_, -2), 0);
+  EXPECT_EQ(child.Ask("open -4"), "85");
+  EXPECT_EQ(child.Ask("open 0"), "0");
+  EXPECT_EQ(child.Ask("close"), "0");
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(child.Ask("open -4"), "0");
+}
+
+TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Insert(1), 0);
+  ASSERT_EQ(file.Insert(5), 0);
+  ChildProcess child(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+  std::int16_t number = 0;
+  ASSERT_EQ(file.Get(12, number), 0);
+  ASSERT_EQ(child.Ask("insert 3"), "0");
+  ASSERT_EQ(file.Get(6, number), 0);
+  EXPECT_EQ(number, 3);
+  ASSERT_EQ(child.Ask("delete 5"), "0");
+  ASSERT_EQ(child.Ask("insert 2"), "0");
+  EXPECT_EQ(file.Get(6, number), 9);
+  ASSERT_EQ(file.Get(7, number), 0);
+  EXPECT_EQ(number, 2);
+}
+
+TEST(NetworkFileSystemTest, KnownTypes) {
+  const struct {
+    std::int64_t type;
+    bool network;
+  } rows[] = {{0x6969, true},      {0x517B, true},     {0xFF534D42, true},  {0xFE534D42, true},
+              {0x65735546, true},  {0xEF53, false},    {0x01021994, false}, {0x58465342, false},
+              {0x9123683E, false}, {0x2FC12FC1, false}};
+  for (const auto& row : rows)
+    EXPECT_EQ(recman::IsNetworkFileSystemType(row.type), row.network) << std::hex << row.type;
+}
+
+// On a network file system the file is held with SQLite's exclusive lock and
+// no shared memory: another process stays out whatever it makes of the file
+// system, the handles of the one process share the file.
+TEST_F(ProcessTest, OnANetworkFileSystemOneProcessHoldsTheFile) {
+  recman::testhooks::SimulateFileSystemType(0x6969);
+  {
+    EngineFile first;
+    EngineFile second;
+    ASSERT_EQ(first.Open(path_), 0);
+    ASSERT_EQ(second.Open(path_, -2), 0);
+    ASSERT_EQ(first.Insert(1), 0);
+    std::int16_t number = 0;
+    EXPECT_EQ(second.Get(12, number), 0);
+    for (const std::string& name : Entries(dir_.Path()))
+      EXPECT_EQ(name.find("-shm"), std::string::npos) << name;
+    ChildProcess local(path_);
+    EXPECT_EQ(local.Ask("open 0"), "85");
+    ChildProcess remote(path_);
+    ASSERT_EQ(remote.Ask("network"), "0");
+    EXPECT_EQ(remote.Ask("open -2"), "85");
+  }
+  recman::testhooks::SimulateFileSystemType(std::nullopt);
+  EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
+  ChildProcess child(path_);
+  EXPECT_EQ(child.Ask("open 0"), "0");
+  EXPECT_EQ(child.Ask("get 5 1"), "0 1");
+}
+
+TEST_F(ProcessTest, AKilledWriterLosesNothingItReported) {
+  std::random_device seeds;
+  const unsigned seed = seeds();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::set<int> reported;
+  for (int round = 0; round < 4; ++round) {
+    ChildProcess child(path_);
+    ASSERT_EQ(child.Ask("open 0"), "0");
+    child.Send("insert-loop " + std::to_string(round * 5000));
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(20 + random() % 200);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const auto line = child.ReadLine(50);
+      if (line) {
+        ASSERT_EQ(line->find("stop"), std::string::npos) << *line;
+        reported.insert(std::stoi(*line));
+      }
+    }
+    child.Kill();
+    // Whatever was still in the pipe was reported before the kill.
+    while (const auto line = child.ReadLine(0))
+      reported.insert(std::stoi(*line));
+  }
+  ASSERT_FALSE(reported.empty());
+  RecordProperty("reported", static_cast<int>(reported.size()));
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  for (int number : reported) {
+    std::int16_t key = static_cast<std::int16_t>(number);
+    ASSERT_EQ(file.Get(5, key), 0) << number << " was reported inserted";
+  }
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(IntegrityCheck(path_), "ok");
+}
+
+}  // namespace
+}  // namespace recmantest
