@@ -82,6 +82,13 @@ OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bo
     result.connection.reset();
     return result;
   }
+  // The exclusive lock is a write lock, which a descriptor opened for reading
+  // cannot take.
+  if (kind == ConnectionKind::Exclusive && sqlite3_db_readonly(raw, "main") == 1) {
+    result.status = status::AccessDenied;
+    result.connection.reset();
+    return result;
+  }
   if (const int configured = Configure(raw, kind); configured != SQLITE_OK) {
     result.status = OpenStatusFromSqlite(configured, sqlite3_system_errno(raw));
     result.connection.reset();

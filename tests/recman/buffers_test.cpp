@@ -46,7 +46,7 @@ class BuffersTest : public testing::Test {
   std::uint32_t Count() {
     Bytes statistics;
     EXPECT_EQ(file_.Stat(statistics), 0);
-    return statistics[6] | statistics[7] << 8;
+    return static_cast<std::uint32_t>(statistics[6] | statistics[7] << 8);
   }
 
   testsupport::TempDir dir_;

@@ -339,6 +339,13 @@ TEST(OpenTest, FilesTheUserMayNotUse) {
     EngineFile file;
     ASSERT_EQ(file.Open(path), 0);
     EXPECT_EQ(file.Insert(1), 46);
+    EngineFile exclusive;
+    EXPECT_EQ(exclusive.Open(path, -4), 88);
+  }
+  {
+    // The exclusive lock is a write lock.
+    EngineFile exclusive;
+    EXPECT_EQ(exclusive.Open(path, -4), 46);
   }
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   EngineFile file;

@@ -1,0 +1,124 @@
+// Disk full and I/O errors, made by the fault-injecting VFS at the call that
+// hurts: each answers its status, a failed create leaves nothing behind and
+// the file stays sound.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recman/internal/test_hooks.h"
+#include "tests/recman/engine_client.h"
+#include "tests/reliability/fault_vfs.h"
+#include "tests/support/temp_dir.h"
+
+namespace recmantest {
+namespace {
+
+std::size_t EntryCount(const std::filesystem::path& dir) {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),
+                                                std::filesystem::directory_iterator()));
+}
+
+class FaultsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    faultvfs::Install();
+    faultvfs::SetPlan({});
+    recman::testhooks::SetVfsName("vellumcraft-fault");
+    path_ = dir_.File("BTRIEVE.ERR");
+    ASSERT_EQ(CreateErrorFile(path_), 0);
+  }
+  void TearDown() override {
+    faultvfs::SetPlan({});
+    recman::testhooks::SetVfsName("");
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(FaultsTest, WritesAnswerTheirStatusAndTheFileStaysSound) {
+  const struct {
+    faultvfs::Error error;
+    unsigned kinds;
+    std::int16_t status;
+  } rows[] = {
+      {faultvfs::Error::DiskFull, faultvfs::Writes, 18},
+      {faultvfs::Error::IoError, faultvfs::Writes, 2},
+      {faultvfs::Error::IoError, faultvfs::Syncs, 2},
+  };
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  std::int16_t number = 0;
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.status);
+    faultvfs::SetPlan({faultvfs::Action::FailOnce, 1, row.kinds, row.error});
+    EXPECT_EQ(file.Insert(number), row.status);
+    EXPECT_TRUE(faultvfs::Triggered());
+    faultvfs::SetPlan({});
+    EXPECT_EQ(file.Insert(number), 0) << "the next try works";
+    ++number;
+  }
+  std::vector<std::uint8_t> statistics;
+  ASSERT_EQ(file.Stat(statistics), 0);
+  EXPECT_EQ(statistics[6], number);
+  ASSERT_EQ(file.Close(), 0);
+  EXPECT_EQ(IntegrityCheck(path_), "ok");
+}
+
+TEST_F(FaultsTest, AFailedReadIsAnIoError) {
+  {
+    EngineFile file;
+    ASSERT_EQ(file.Open(path_), 0);
+    for (std::int16_t n = 0; n < 200; ++n)
+      ASSERT_EQ(file.Insert(n, std::string(80, 'r')), 0);
+  }
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  faultvfs::SetPlan({faultvfs::Action::FailFromThen, 1, faultvfs::Reads, faultvfs::Error::IoError});
+  std::int16_t number = 150;
+  EXPECT_EQ(file.Get(5, number), 2);
+  faultvfs::SetPlan({});
+  EXPECT_EQ(file.Get(5, number), 0);
+}
+
+TEST_F(FaultsTest, AFailedCreateLeavesNothingBehind) {
+  for (unsigned kinds : {faultvfs::Writes, faultvfs::Syncs}) {
+    for (std::uint64_t at = 1; at <= 6; ++at) {
+      SCOPED_TRACE("call " + std::to_string(at) + " of kinds " + std::to_string(kinds));
+      testsupport::TempDir dir;
+      faultvfs::SetPlan({faultvfs::Action::FailOnce, at, kinds, faultvfs::Error::DiskFull});
+      const std::int16_t status = CreateErrorFile(dir.File("NEW.ERR"));
+      const bool failed = faultvfs::Triggered();
+      faultvfs::SetPlan({});
+      if (failed) {
+        EXPECT_NE(status, 0);
+        EXPECT_EQ(EntryCount(dir.Path()), 0u);
+      } else {
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(EntryCount(dir.Path()), 1u);
+      }
+    }
+  }
+}
+
+TEST_F(FaultsTest, AFailedEndOfTransactionKeepsNothingOfIt) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Insert(1), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(19), 0);
+  ASSERT_EQ(file.Insert(2), 0);
+  ASSERT_EQ(file.Insert(3), 0);
+  faultvfs::SetPlan({faultvfs::Action::FailOnce, 1, faultvfs::Writes, faultvfs::Error::DiskFull});
+  EXPECT_EQ(EngineFile::TransactionCall(20), 18);
+  faultvfs::SetPlan({});
+  std::int16_t number = 2;
+  EXPECT_EQ(file.Get(5, number), 4);
+  number = 1;
+  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Insert(2), 0);
+}
+
+}  // namespace
+}  // namespace recmantest
