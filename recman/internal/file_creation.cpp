@@ -63,7 +63,19 @@ std::int16_t RebuildInPlace(const std::string& path, const FileDefinition& defin
 
 std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& definition,
                              bool mayReplace) {
-  if (NameTaken(path + "-wal") || NameTaken(path + "-journal")) return status::FileCreationError;
+  // SQLite keeps journals under these names: one already there would be taken
+  // for the new file's own, and a name too long for them leaves no room for WAL.
+  for (const char* suffix : {"-wal", "-journal"}) {
+    int error = 0;
+    switch (LookUpName(path + suffix, error)) {
+      case NameUse::Free:
+        break;
+      case NameUse::Taken:
+        return status::FileCreationError;
+      case NameUse::Unusable:
+        return CreateStatusFromErrno(error);
+    }
+  }
   const std::string directory = DirectoryOf(path);
   std::string temporary;
   if (const int error = CreateTemporaryFile(directory, temporary); error != 0)
@@ -94,7 +106,10 @@ std::int16_t CreateFile(OpenFiles& files, const std::string& path,
   ParsedDefinition parsed = ParseDefinition(createBuffer);
   if (parsed.status != status::Success) return parsed.status;
   return files.WithLock([&](const std::function<bool(const FileIdentity&)>& isOpen) {
-    if (NameTaken(path)) {
+    int error = 0;
+    const NameUse use = LookUpName(path, error);
+    if (use == NameUse::Unusable) return CreateStatusFromErrno(error);
+    if (use == NameUse::Taken) {
       if (!mayReplace) return status::FileExists;
       FileIdentity identity;
       const std::int16_t found = InspectFile(path, identity);

@@ -55,9 +55,13 @@ std::int16_t InspectFile(const std::string& path, FileIdentity& identity) {
   return status::Success;
 }
 
-bool NameTaken(const std::string& path) {
+NameUse LookUpName(const std::string& path, int& error) {
   struct stat info {};
-  return lstat(path.c_str(), &info) == 0 || errno != ENOENT;
+  error = 0;
+  if (lstat(path.c_str(), &info) == 0) return NameUse::Taken;
+  if (errno == ENOENT) return NameUse::Free;
+  error = errno;
+  return NameUse::Unusable;
 }
 
 bool IsNetworkFileSystemType(std::int64_t statfsType) {
@@ -141,6 +145,8 @@ std::int16_t CreateStatusFromErrno(int error) {
       return status::DiskFull;
     case ENAMETOOLONG:
     case EISDIR:
+    case ENOTDIR:
+    case ELOOP:
       return status::InvalidFileName;
     default:
       return status::FileCreationError;

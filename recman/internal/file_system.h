@@ -22,8 +22,11 @@ struct FileIdentity {
 // regular file (a FIFO or a device would hang or mislead SQLite).
 std::int16_t InspectFile(const std::string& path, FileIdentity& identity);
 
-// Whether anything, a dangling link included, has this name.
-bool NameTaken(const std::string& path);
+enum class NameUse : std::uint8_t { Free, Taken, Unusable };
+
+// Whether anything, a dangling link included, has this name; Unusable with the
+// errno when the name cannot be looked up (too long, a file on the way...).
+NameUse LookUpName(const std::string& path, int& error);
 
 // Network file systems (NFS, SMB/CIFS, AFS, Ceph, FUSE and the like), where
 // SQLite's shared-memory index cannot be trusted. Honours the simulated type.

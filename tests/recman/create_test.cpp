@@ -442,7 +442,29 @@ TEST(CreateTest, OtherKeyNumbersAndNames) {
   EXPECT_EQ(Create(dir.File("A.ERR"), CreateBuffer(ErrorFileSpec()), 1), 6);
   EXPECT_EQ(Create(dir.File("missing/A.ERR"), CreateBuffer(ErrorFileSpec())), 25);
   EXPECT_EQ(Create("", CreateBuffer(ErrorFileSpec())), 11);
+  // No room left in the name for SQLite's journal beside it.
+  EXPECT_EQ(CreateErrorFile(dir.File(std::string(252, 'n'))), 11);
   EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
+  WriteAll(dir.File("plain"), "a file where a folder should be");
+  EXPECT_EQ(CreateErrorFile(dir.File("plain/A.ERR")), 11);
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"plain"});
+}
+
+TEST(CreateTest, NamesWithCharactersThatMeanSomethingInAUri) {
+  testsupport::TempDir dir;
+  const std::string name = "a?mode=memory&vfs=unix-none#x%41 \xC3\xA9.ERR";
+  const std::string path = dir.File(name);
+  ASSERT_EQ(CreateErrorFile(path), 0);
+  {
+    EngineFile file;
+    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Insert(1), 0);
+  }
+  EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
+  EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  std::int16_t number = 1;
+  EXPECT_EQ(file.Get(5, number), 0);
 }
 
 TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {

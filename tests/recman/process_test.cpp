@@ -2,6 +2,8 @@
 // everyone else out, and a process killed at any moment loses nothing it
 // reported done.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -117,6 +119,26 @@ TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
   EXPECT_EQ(file.Get(6, number), 9);
   ASSERT_EQ(file.Get(7, number), 0);
   EXPECT_EQ(number, 2);
+}
+
+// A child made by fork alone inherits the parent's memory, connections
+// included; the engine must not let it use them.
+TEST_F(ProcessTest, AForkedChildCannotUseTheParentsBlocks) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Insert(1), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::int16_t number = 1;
+    _exit(file.Get(5, number) == 3 ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  std::int16_t number = 1;
+  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Insert(2), 0);
 }
 
 TEST(NetworkFileSystemTest, KnownTypes) {
