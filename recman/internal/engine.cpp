@@ -51,8 +51,8 @@ std::int16_t FileName(const CallBuffers& buffers, std::string& name) {
 bool OpenModeFromKeyNumber(std::int8_t keyNumber, OpenMode& mode) {
   switch (keyNumber) {
     case 0:
-    case -1:  // accelerated
-    case -3:  // verify: every write is verified by SQLite's sync already
+    case -1:  // accelerated and verify are tuning modes: both open normally
+    case -3:
       mode = OpenMode::Normal;
       return true;
     case -2:

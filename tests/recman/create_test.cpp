@@ -281,6 +281,16 @@ const BufferCase BufferCases[] = {
        return Spec(s);
      },
      0},
+    {"24 segments and a collating sequence, 665 bytes",
+     [] {
+       FileSpec s = Editor();
+       s.keys.assign(24, {{3, 10, 0x0121, 0}});
+       s.pageSize = 4096;
+       s.collatingSequence = CollatingSequence(IdentityTable());
+       Bytes b = Spec(s);
+       return b.size() == 665 ? b : Bytes{};
+     },
+     0},
     {"every key type and flag",
      [] {
        FileSpec s = Editor();
@@ -325,6 +335,21 @@ INSTANTIATE_TEST_SUITE_P(Create, CreateBufferTest, testing::ValuesIn(BufferCases
                              name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
                            return name;
                          });
+
+TEST(CreateTest, ASegmentLeftOpenAfterTheLastKeyIsNotKept) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("OPEN.ERR");
+  Bytes buffer = CreateBuffer(ErrorFileSpec());
+  const Bytes dangling = CreateBuffer(WithKey({{3, 4, 0x0010, 0}, {7, 2, 0, 0}}));
+  buffer.insert(buffer.end(), dangling.begin() + 16, dangling.begin() + 32);
+  ASSERT_EQ(buffer.size(), 48u);
+  ASSERT_EQ(Create(path, buffer), 0);
+  EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  Bytes statistics;
+  ASSERT_EQ(file.Stat(statistics), 0);
+  EXPECT_EQ(statistics, Bytes(buffer.begin(), buffer.begin() + 32));
+}
 
 TEST(CreateTest, StatCountsTheRecords) {
   testsupport::TempDir dir;
