@@ -1,0 +1,142 @@
+// The real program on a virtual X display, worked by real X key presses:
+// a file made, two records typed and saved, one loaded, stepped past the
+// end, the program left; then what reached the disk, byte for byte.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <thread>
+
+#include "tests/app/file_records.h"
+#include "tests/e2e/x_desktop.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using e2e::XDesktop;
+using namespace std::chrono_literals;
+
+std::string Program() {
+  const char* bin = std::getenv("VELLUMCRAFT_BIN");
+  return std::string(bin != nullptr ? bin : "build/bin") + "/vellumcraft";
+}
+
+bool WaitForFile(const std::string& path) {
+  for (int i = 0; i < 100 && !std::filesystem::exists(path); ++i)
+    std::this_thread::sleep_for(100ms);
+  return std::filesystem::exists(path);
+}
+
+class EditorEndToEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!desktop_.Running()) GTEST_SKIP() << "needs Xvfb and xdotool (scripts/install-deps)";
+  }
+
+  // The editor in the test's folder, with a home of its own so that no
+  // desktop setting of the machine's user plays a part.
+  std::unique_ptr<e2e::ChildProcess> Start(e2e::Environment env) {
+    env.emplace("HOME", dir_.Path().string());
+    env.emplace("XDG_RUNTIME_DIR", dir_.Path().string());
+    env.emplace("PATH", "/usr/bin:/bin");
+    return std::make_unique<e2e::ChildProcess>(std::vector<std::string>{Program()}, env,
+                                               dir_.Path().string());
+  }
+  std::unique_ptr<e2e::ChildProcess> StartOnDisplay() {
+    return Start({{"DISPLAY", desktop_.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  }
+
+  // File New, accepting the proposed BTRIEVE.ERR in the test's folder.
+  void NewFile(const std::string& window) {
+    desktop_.Keys({"alt+f", "n"});
+    const auto dialog = desktop_.WaitForWindow("File New");
+    ASSERT_TRUE(dialog) << "no File New dialog";
+    ASSERT_TRUE(desktop_.Focus(*dialog));
+    desktop_.Keys({"Return"});
+    ASSERT_TRUE(desktop_.WaitUntilGone("File New"));
+    ASSERT_TRUE(WaitForFile(dir_.File("BTRIEVE.ERR")));
+    ASSERT_TRUE(desktop_.Focus(window));
+  }
+
+  XDesktop desktop_;
+  testsupport::TempDir dir_;
+};
+
+TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
+  const auto program = StartOnDisplay();
+  ASSERT_TRUE(program->Started());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window) << "the main window never showed";
+  ASSERT_TRUE(desktop_.Focus(*window));
+  NewFile(*window);
+
+  // No control has the focus: the first Tab goes to the number, whose "0"
+  // is then selected and replaced.
+  desktop_.Keys({"Tab"});
+  desktop_.Type("12");
+  desktop_.Keys({"Tab"});
+  desktop_.Type("First name");
+  desktop_.Keys({"Tab"});
+  desktop_.Type("Alpha text");
+  desktop_.Keys({"Tab", "space"});  // Save
+  // Save left the focus in the number with its "0" selected.
+  desktop_.Type("34");
+  desktop_.Keys({"Tab"});
+  desktop_.Type("Second");
+  desktop_.Keys({"Tab"});
+  desktop_.Type("Beta");
+  desktop_.Keys({"Tab", "space"});
+
+  desktop_.Type("12");
+  desktop_.Keys({"Tab", "Tab", "Tab", "Tab", "space"});  // Load
+  desktop_.Keys({"Tab", "Tab", "space"});                // Next: 34
+  desktop_.Keys({"space"});                              // Next again: past the end
+  const auto report = desktop_.WaitForWindow("BTRIEVE IO ERROR");
+  ASSERT_TRUE(report) << "no report at the end of the file";
+  ASSERT_TRUE(desktop_.Focus(*report));
+  // Esc is no answer; the buttons run Retry, Ignore, Abort, the focus on Abort.
+  desktop_.Keys({"Escape"});
+  ASSERT_TRUE(desktop_.WaitForWindow("BTRIEVE IO ERROR", 2s));
+  desktop_.Keys({"shift+Tab", "space"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("BTRIEVE IO ERROR"));
+  EXPECT_EQ(program->Wait(1s), std::nullopt) << "Ignore does not end the program";
+
+  ASSERT_TRUE(desktop_.Focus(*window));
+  if (const char* shot = std::getenv("VELLUMCRAFT_SCREENSHOT")) {
+    EXPECT_TRUE(desktop_.Screenshot(*window, shot));
+  }
+
+  desktop_.Keys({"alt+f", "x"});  // Exit: the loaded record is unchanged, nothing asked
+  EXPECT_EQ(program->Wait(20s), 0);
+
+  EXPECT_EQ(apptest::ReadRecords(dir_.File("BTRIEVE.ERR")),
+            (std::vector<apptest::RecordBytes>{apptest::RecordOf(12, "First name", "Alpha text"),
+                                               apptest::RecordOf(34, "Second", "Beta")}));
+}
+
+TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
+  const auto program = StartOnDisplay();
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  NewFile(*window);
+  desktop_.Keys({"Tab"});
+  desktop_.Type("99");
+  desktop_.Keys({"Tab"});
+  desktop_.Type("unsaved");                       // a changed form
+  desktop_.Keys({"Tab", "Tab", "Tab", "space"});  // Load 99: not in the file
+  const auto report = desktop_.WaitForWindow("BTRIEVE IO ERROR");
+  ASSERT_TRUE(report);
+  ASSERT_TRUE(desktop_.Focus(*report));
+  desktop_.Keys({"Return"});  // Abort, the box's first button
+  EXPECT_EQ(program->Wait(20s), 0);
+}
+
+TEST_F(EditorEndToEnd, WithoutADisplayTheProgramEndsWith255) {
+  // Neither a display nor a platform to fall back to.
+  const auto program = Start({});
+  ASSERT_TRUE(program->Started());
+  EXPECT_EQ(program->Wait(30s), 255);
+}
+
+}  // namespace
