@@ -7,6 +7,7 @@
 
 #include "app/form_ids.h"
 #include "app/tab_edit.h"
+#include "recfile/allocation.h"
 #include "recfile/record_file.h"
 #include "recfile/record_manager.h"
 #include "recman/btrcall.h"
@@ -236,6 +237,18 @@ TEST_F(FileCommands, AFailedCloseKeepsTheFileOpen) {
   ExpectOpenFile(path_);
   Close();
   ExpectNoFile();
+}
+
+TEST_F(FileCommands, NoMemoryForTheFileObjectIsReported) {
+  FailAllocationAfter(1);
+  platform_.Answer(platform::IDIGNORE);
+  New(path_);
+  ExpectBox(0, "Btrieve Error # 120 - Out of Memory\r\nBtrieve Opcode # 0 - Open file\r\n",
+            "BTRIEVE IO ERROR", ReportStyle);
+  ExpectNoFile();
+  EXPECT_FALSE(std::filesystem::exists(path_));
+  New(path_);
+  ExpectOpenFile(path_);
 }
 
 TEST_F(FileCommands, TheFormStaysThroughNewOpenAndClose) {
