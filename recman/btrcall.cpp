@@ -1,6 +1,10 @@
 #include "recman/btrcall.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "recman/internal/engine.h"
 #include "recman/internal/status_codes.h"
@@ -13,6 +17,27 @@ extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBu
     const recman::CallBuffers buffers{positionBlock, dataBuffer, dataLength,
                                       keyBuffer,     keyLength,  keyNumber};
     return recman::Engine::Instance().Call(operation, buffers);
+  } catch (const std::bad_alloc&) {
+    return recman::status::OutOfMemory;
+  } catch (...) {
+    return recman::status::IoError;
+  }
+}
+
+extern "C" int16_t RecmanVerify(const char* path, char* report, uint32_t reportSize) {
+  try {
+    std::vector<std::string> problems;
+    const std::int16_t status =
+        recman::Engine::Instance().Verify(path != nullptr ? path : "", problems);
+    if (report != nullptr && reportSize > 0) {
+      std::string text;
+      for (const std::string& problem : problems)
+        text += problem + "\n";
+      const std::size_t count = std::min<std::size_t>(text.size(), reportSize - 1u);
+      std::memcpy(report, text.data(), count);
+      report[count] = '\0';
+    }
+    return status;
   } catch (const std::bad_alloc&) {
     return recman::status::OutOfMemory;
   } catch (...) {

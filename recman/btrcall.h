@@ -83,6 +83,17 @@
  * 26 Version. Writes 5 bytes to dataBuffer: version and revision (16-bit
  *    little-endian) and 'V'. 0; 22.
  *
+ * RecmanVerify(path, report, reportSize) -> status
+ *
+ * Beside BTRCALL: checks a file's storage without changing it. Opens path
+ * (zero-terminated) read-only as operation 0 with mode -2 would, runs the
+ * storage's own check of every page and index, and checks that every
+ * record's length and stored keys are what its bytes give. 0 when sound;
+ * 19 when not, with the problems found (at most 20), one per line, in report;
+ * or the status open would answer (11, 12, 30, 46, 85, ...). report holds
+ * reportSize bytes and is always zero-terminated when reportSize > 0; it may
+ * be null when reportSize is 0.
+ *
  * Plain C so that other programs can link it. */
 #ifndef VELLUMCRAFT_RECMAN_BTRCALL_H
 #define VELLUMCRAFT_RECMAN_BTRCALL_H
@@ -95,6 +106,8 @@ extern "C" {
 
 int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBuffer, uint16_t* dataLength,
                 void* keyBuffer, uint8_t keyLength, int8_t keyNumber);
+
+int16_t RecmanVerify(const char* path, char* report, uint32_t reportSize);
 
 #ifdef __cplusplus
 }

@@ -136,6 +136,23 @@ std::int16_t Engine::Open(const CallBuffers& buffers) {
   return status::Success;
 }
 
+std::int16_t Engine::Verify(const std::string& path, std::vector<std::string>& problems) {
+  constexpr std::size_t MaxProblems = 20;
+  if (path.empty()) return status::InvalidFileName;
+  std::shared_ptr<OpenFile> file;
+  if (const std::int16_t status = files_.Open(path, OpenMode::ReadOnly, file);
+      status != status::Success)
+    return status;
+  std::int16_t status = status::Success;
+  {
+    std::lock_guard lock(file->mutex);
+    status = file->store->CheckIntegrity(MaxProblems, problems);
+  }
+  files_.Release(file);
+  if (status != status::Success) return status;
+  return problems.empty() ? status::Success : status::FileDamaged;
+}
+
 std::int16_t Engine::Close(const CallBuffers& buffers) {
   const auto handle = handles_.Find(buffers.positionBlock);
   if (!handle) return status::FileNotOpen;

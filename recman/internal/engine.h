@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "recman/internal/handle_table.h"
 #include "recman/internal/open_files.h"
@@ -64,6 +66,9 @@ class Engine {
 
   pid_t Owner() const { return owner_; }
   std::int16_t Call(std::uint16_t operation, const CallBuffers& buffers);
+  // Opens path read-only as operation 0 would and checks its storage. 0 when
+  // sound, 19 with the problems when not, or the open's status.
+  std::int16_t Verify(const std::string& path, std::vector<std::string>& problems);
 
  private:
   std::int16_t Open(const CallBuffers& buffers);

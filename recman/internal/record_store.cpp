@@ -350,4 +350,58 @@ bool RecordStore::TransactionLost() const {
   return inTransaction_ && sqlite3_get_autocommit(connection_.get()) != 0;
 }
 
+std::int16_t RecordStore::CheckIntegrity(std::size_t maxProblems,
+                                         std::vector<std::string>& problems) {
+  sqlite3* db = connection_.get();
+  {
+    Statement check;
+    const std::string sql = "PRAGMA integrity_check(" + std::to_string(maxProblems) + ")";
+    if (const int rc = Prepare(db, sql, check); rc != SQLITE_OK) return Status(rc);
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(check.get())) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(check.get(), 0));
+      const std::string line = text != nullptr ? text : "";
+      if (line != "ok") problems.push_back("storage: " + line);
+    }
+    if (rc != SQLITE_DONE) return Status(rc);
+  }
+  if (problems.size() >= maxProblems) return status::Success;
+
+  std::string sql = "SELECT id, data";
+  for (std::size_t k = 0; k < definition_.keys.size(); ++k)
+    sql += ", " + KeyColumn(k);
+  sql += " FROM records ORDER BY id";
+  Statement rows;
+  if (const int rc = Prepare(db, sql, rows); rc != SQLITE_OK) return Status(rc);
+  int rc = SQLITE_OK;
+  while (problems.size() < maxProblems && (rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    const std::int64_t id = sqlite3_column_int64(rows.get(), 0);
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.get(), 1));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), 1));
+    const std::span<const std::uint8_t> record(bytes, bytes != nullptr ? size : 0);
+    const std::string which = "record " + std::to_string(id);
+    if (!definition_.VariableLength() ? size != definition_.recordLength
+                                      : size < definition_.recordLength) {
+      problems.push_back(which + ": " + std::to_string(size) + " bytes, the file's records are " +
+                         std::to_string(definition_.recordLength));
+      continue;
+    }
+    EncodeKeys(record);
+    for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
+      const int column = 2 + static_cast<int>(k);
+      const bool storedNull = sqlite3_column_type(rows.get(), column) == SQLITE_NULL;
+      const auto* stored =
+          static_cast<const std::uint8_t*>(sqlite3_column_blob(rows.get(), column));
+      const auto storedSize = static_cast<std::size_t>(sqlite3_column_bytes(rows.get(), column));
+      const bool same =
+          storedNull == keyIsNull_[k] &&
+          (keyIsNull_[k] || (storedSize == keyValues_[k].size() &&
+                             std::equal(keyValues_[k].begin(), keyValues_[k].end(), stored)));
+      if (!same)
+        problems.push_back(which + ": key " + std::to_string(k) + " does not match its bytes");
+    }
+  }
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? status::Success : Status(rc);
+}
+
 }  // namespace recman

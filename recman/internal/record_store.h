@@ -63,6 +63,11 @@ class RecordStore {
   std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
                     std::int64_t id, Row& row, bool& found);
 
+  // The storage's own check of every page and index, then whether each
+  // record's length and key columns are what its bytes give. Adds at most
+  // maxProblems problems, in words; answers the status of a failed read.
+  std::int16_t CheckIntegrity(std::size_t maxProblems, std::vector<std::string>& problems);
+
   // The process-wide transaction's part in this file.
   std::int16_t BeginTransaction();
   std::int16_t CommitTransaction();

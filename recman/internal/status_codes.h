@@ -19,6 +19,7 @@ inline constexpr std::int16_t KeyNotModifiable = 10;
 inline constexpr std::int16_t InvalidFileName = 11;
 inline constexpr std::int16_t FileNotFound = 12;
 inline constexpr std::int16_t DiskFull = 18;
+inline constexpr std::int16_t FileDamaged = 19;
 inline constexpr std::int16_t KeyBufferTooShort = 21;
 inline constexpr std::int16_t DataBufferTooShort = 22;
 inline constexpr std::int16_t PageSizeError = 24;

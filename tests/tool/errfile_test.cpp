@@ -1,6 +1,7 @@
 // The built errfile program on real files: exit statuses, output, and the
 // file afterwards.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <filesystem>
 #include <fstream>
@@ -225,6 +226,23 @@ TEST_F(Errfile, CheckNamesEachProblem) {
   const ProgramResult show = Run({"show", path, "2"});
   EXPECT_EQ(show.exitStatus, 0);
   EXPECT_EQ(show.out.size(), 80u + 1u + 900u + 1u);
+}
+
+TEST_F(Errfile, CheckRunsTheStorageCheck) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
+  ASSERT_EQ(Run({"set", path, "2", "--name", "TWO"}).exitStatus, 0);
+  // A stored key that no longer agrees with its record, as damage leaves it.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  ASSERT_EQ(
+      sqlite3_exec(db, "UPDATE records SET k0 = x'7FFF' WHERE id = 1", nullptr, nullptr, nullptr),
+      SQLITE_OK);
+  sqlite3_close(db);
+  const ProgramResult check = Run({"check", path});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_NE(check.out.find(path + ": record 1: key 0 does not match its bytes"), std::string::npos)
+      << check.out;
 }
 
 TEST_F(Errfile, UsageAndFileProblems) {

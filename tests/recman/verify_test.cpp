@@ -1,0 +1,85 @@
+// The storage check beside BTRCALL: sound files pass, damage is named, and
+// files that would not open answer as open does.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+#include <string>
+
+#include "recman/btrcall.h"
+#include "tests/recman/engine_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+using recmantest::EngineFile;
+
+std::int16_t Verify(const std::string& path, std::string& report) {
+  char text[4096];
+  const std::int16_t status = RecmanVerify(path.c_str(), text, sizeof text);
+  report = text;
+  return status;
+}
+
+// Changes the file behind the engine's back, as damage would.
+void Tamper(const std::string& path, const char* sql) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+}
+
+class RecmanVerifyTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = dir_.File("v.err");
+    ASSERT_EQ(recmantest::CreateErrorFile(path_), 0);
+    EngineFile file;
+    ASSERT_EQ(file.Open(path_), 0);
+    for (const std::int16_t n :
+         {std::int16_t{-5}, std::int16_t{1}, std::int16_t{2}, std::int16_t{300}})
+      ASSERT_EQ(file.Insert(n, "N"), 0);
+  }
+
+  testsupport::TempDir dir_;
+  std::string path_;
+};
+
+TEST_F(RecmanVerifyTest, SoundFileAndTheFileStaysUsable) {
+  std::string report = "unset";
+  EXPECT_EQ(Verify(path_, report), 0);
+  EXPECT_EQ(report, "");
+  // While the file is open elsewhere in the process, too.
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  EXPECT_EQ(Verify(path_, report), 0);
+  EXPECT_EQ(file.Insert(7), 0);
+  EXPECT_EQ(recmantest::IntegrityCheck(path_), "ok");
+}
+
+TEST_F(RecmanVerifyTest, NamesRecordsWhoseKeysOrLengthsDisagree) {
+  Tamper(path_,
+         "UPDATE records SET k0 = x'0000' WHERE id = 2;"
+         "UPDATE records SET data = x'01' WHERE id = 3");
+  std::string report;
+  EXPECT_EQ(Verify(path_, report), 19);
+  EXPECT_NE(report.find("record 2: key 0 does not match its bytes\n"), std::string::npos) << report;
+  EXPECT_NE(report.find("record 3: 1 bytes, the file's records are 984\n"), std::string::npos)
+      << report;
+}
+
+TEST_F(RecmanVerifyTest, FilesThatWouldNotOpen) {
+  std::ofstream(dir_.File("text.err")) << "plain text\n";
+  std::string report;
+  EXPECT_EQ(Verify(dir_.File("missing.err"), report), 12);
+  EXPECT_EQ(Verify(dir_.File("text.err"), report), 30);
+  EXPECT_EQ(Verify("", report), 11);
+  EXPECT_EQ(RecmanVerify(nullptr, nullptr, 0), 11);
+  // A report of one byte holds just its end.
+  char tiny[1] = {'x'};
+  Tamper(path_, "UPDATE records SET k0 = x'0000' WHERE id = 1");
+  EXPECT_EQ(RecmanVerify(path_.c_str(), tiny, 1), 19);
+  EXPECT_EQ(tiny[0], '\0');
+}
+
+}  // namespace
