@@ -57,14 +57,16 @@ EditorWindow::EditorWindow(const QString& caption, std::unique_ptr<FileChooser> 
   handler_->AddStatuses(StatusSet{9});
   recordBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(ErrorRecordLength);
 
-  connect(qApp, &QApplication::focusChanged, this,
-          [this](QWidget* /*old*/, QWidget* now) { TrackFocus(now); });
+  focusTracking_ = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget* /*old*/, QWidget* now) { TrackFocus(now); });
   // No control has the focus at start; a main window would give it to the
   // first one on activation.
   setFocus(Qt::OtherFocusReason);
 }
 
 EditorWindow::~EditorWindow() {
+  // The base's destruction moves the focus, when this part is gone.
+  disconnect(focusTracking_);
   DiscardFile();
   reporter_.reset();
   handler_.reset();

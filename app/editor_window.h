@@ -105,6 +105,7 @@ class EditorWindow : public QMainWindow {
   std::map<int, QAction*> menuItems_;
   // The control that last had the focus; Edit menu commands act on it.
   QPointer<QWidget> focused_;
+  QMetaObject::Connection focusTracking_;
 
   std::string fileNameBuffer_;
   bool fileOpen_ = false;
