@@ -78,7 +78,7 @@ void EditorWindow::SaveCommand() {
     // Whether the number exists: a missing one is expected, not reported.
     file_->SetReporting(false);
     file_->BuildKey(&*number);
-    file_->GetRecord(RecordFile::OpGetEqual, RecordFile::KeyOnlyBias);
+    file_->GetRecord(RecordFile::OpGetEqualKeyOnly, 0);
     file_->SetReporting(true);
     if (file_->GetStatus() == 0) {
       const int answer =

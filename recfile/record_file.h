@@ -47,6 +47,8 @@ class RecordFile {
   static constexpr std::uint8_t OpCreate = 14;
   static constexpr std::uint8_t OpStat = 15;
   static constexpr std::uint8_t KeyOnlyBias = 50;
+  // Whether a record with the key exists, without reading it.
+  static constexpr std::uint8_t OpGetEqualKeyOnly = OpGetEqual + KeyOnlyBias;
 
   static constexpr std::int16_t OutOfMemory = 120;
   static constexpr std::int16_t DataBufferTooShort = 22;

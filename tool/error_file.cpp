@@ -45,7 +45,7 @@ bool ErrorFile::Next() {
 bool ErrorFile::Exists(std::int16_t number) {
   file_->SetReporting(false);
   file_->BuildKey(&number);
-  file_->GetRecord(RecordFile::OpGetEqual, RecordFile::KeyOnlyBias);
+  file_->GetRecord(RecordFile::OpGetEqualKeyOnly, 0);
   file_->SetReporting(true);
   return file_->GetStatus() == 0;
 }

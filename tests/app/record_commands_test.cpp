@@ -181,6 +181,28 @@ TEST_F(RecordCommands, AFailedInsertKeepsTheFormForAnotherSave) {
   EXPECT_EQ(ReadRecords(path_), std::vector<RecordBytes>{RecordOf(8, "eight", "text")});
 }
 
+std::vector<std::uint16_t> operationsSeen;
+
+std::int16_t RecordOperations(std::uint16_t operation, void* positionBlock, void* dataBuffer,
+                              std::uint16_t* dataLength, void* keyBuffer, std::uint8_t keyLength,
+                              std::int8_t keyNumber) {
+  operationsSeen.push_back(operation);
+  return BTRCALL(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
+}
+
+// The existence probe is the key-only read, then the insert; after a
+// confirmed overwrite, the read that positions the update.
+TEST_F(RecordCommands, SaveCallsTheRecordManagerInItsOrder) {
+  ScopedRecordManager manager(RecordOperations);
+  operationsSeen.clear();
+  Store("3", "three", "");
+  EXPECT_EQ(operationsSeen, (std::vector<std::uint16_t>{55, 2}));
+  operationsSeen.clear();
+  platform_.Answer(platform::IDYES);
+  Store("3", "again", "");
+  EXPECT_EQ(operationsSeen, (std::vector<std::uint16_t>{55, 5, 3}));
+}
+
 TEST_F(RecordCommands, LoadOfAMissingNumberIsReportedAndChangesNothing) {
   Store("1", "one", "");
   Fill("2", "typed", "kept");
