@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the build into a scratch prefix and checks that everything a
+# desktop needs landed, and that the installed programs run.
+set -euo pipefail
+build=$1
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+cmake --install "$build" --prefix "$prefix" >/dev/null
+for f in bin/vellumcraft bin/errfile share/applications/vellumcraft.desktop \
+         share/icons/hicolor/scalable/apps/vellumcraft.svg share/man/man1/errfile.1; do
+  [[ -e "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
+done
+if command -v desktop-file-validate >/dev/null; then
+  desktop-file-validate "$prefix/share/applications/vellumcraft.desktop"
+fi
+"$prefix/bin/errfile" --help >/dev/null
+"$prefix/bin/errfile" new "$prefix/installed.err"
+"$prefix/bin/errfile" list "$prefix/installed.err"
+man -l "$prefix/share/man/man1/errfile.1" >/dev/null 2>&1 || true
+echo "install: ok"
