@@ -24,7 +24,9 @@ std::string NumberSuffix(int number) {
   return number < 0 ? "M" + std::to_string(-number) : std::to_string(number);
 }
 
-std::string Guard(const std::string& source) {
+std::string Guard(std::string source) {
+  // app_errors.h guards as ERRFILE_APP_ERRORS_H, not ..._H_H.
+  if (source.ends_with(".h")) source.resize(source.size() - 2);
   std::string guard = "ERRFILE_";
   for (char ch : source) {
     const auto c = static_cast<unsigned char>(ch);

@@ -128,7 +128,9 @@ TEST(CHeaderFormat, IdentifiersFromNames) {
 TEST(CHeaderFormat, CollisionsAreResolvedAndReported) {
   const CHeader header = MakeCHeader(
       {{1, "DUP", "first */ text"}, {2, "DUP", ""}, {-2, "DUP", ""}, {3, "DUP_2", ""}}, "my.err");
-  EXPECT_NE(header.Text.find("#ifndef ERRFILE_MY_ERR_H"), std::string::npos);
+  EXPECT_NE(header.Text.find("#ifndef ERRFILE_MY_ERR_H\n"), std::string::npos);
+  EXPECT_NE(MakeCHeader({}, "app_errors.h").Text.find("#ifndef ERRFILE_APP_ERRORS_H\n"),
+            std::string::npos);
   EXPECT_NE(header.Text.find("#define DUP 1 /* first * / text */\n"), std::string::npos);
   EXPECT_NE(header.Text.find("#define DUP_2 2\n"), std::string::npos);
   EXPECT_NE(header.Text.find("#define DUP_M2 (-2)\n"), std::string::npos);
