@@ -28,8 +28,12 @@ test-asan: deps
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
 	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude 'e2e|reliability|reliability-full'
 
+# Bounded counts; VELLUMCRAFT_RELIABILITY=full make test-reliability for the
+# full figures. Each campaign's closing line is shown at the end.
 test-reliability: build
-	@ctest --test-dir $(BUILD) --output-on-failure -L reliability
+	@rm -f $(BUILD)/reliability-figures.txt
+	@ctest --test-dir $(BUILD) --output-on-failure -L reliability -j $(JOBS); status=$$?; \
+	  cat $(BUILD)/reliability-figures.txt 2>/dev/null; exit $$status
 
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMCRAFT_BUILD_BENCH=ON >/dev/null

@@ -87,6 +87,11 @@ std::string DirectoryOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
+bool NonEmptyFileBeside(const std::string& path, const char* suffix) {
+  struct stat info {};
+  return stat((path + suffix).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
+}
+
 int CreateTemporaryFile(const std::string& directory, std::string& name) {
   static thread_local std::mt19937_64 random{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {

@@ -35,6 +35,10 @@ bool IsNetworkFileSystemType(std::int64_t statfsType);
 
 std::string DirectoryOf(const std::string& path);
 
+// Whether a regular file of at least one byte has the name path + suffix,
+// such as the WAL beside a database.
+bool NonEmptyFileBeside(const std::string& path, const char* suffix);
+
 // Creates an empty file under a fresh name in directory, so that no one else
 // can pick the same name. 0 and the name, or the errno.
 int CreateTemporaryFile(const std::string& directory, std::string& name);

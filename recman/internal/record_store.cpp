@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recman/internal/file_system.h"
 #include "recman/internal/key_encoding.h"
 #include "recman/internal/schema.h"
 #include "recman/internal/sqlite_status.h"
@@ -47,9 +48,10 @@ std::string KeyColumns(std::size_t keys) {
 
 }  // namespace
 
-std::string RecordStore::QuerySql(std::size_t key, Query query) {
+std::string RecordStore::QuerySql(std::size_t key, Query query, bool withData) {
   const std::string k = KeyColumn(key);
-  const std::string select = "SELECT id, data, " + k + " FROM records WHERE ";
+  const std::string select =
+      std::string(withData ? "SELECT id, data, " : "SELECT id, ") + k + " FROM records WHERE ";
   const std::string ascending = " ORDER BY " + k + ", id LIMIT 1";
   const std::string descending = " ORDER BY " + k + " DESC, id DESC LIMIT 1";
   switch (query) {
@@ -91,11 +93,39 @@ std::int16_t ReadJournalMode(sqlite3* db, std::string& mode) {
 
 }  // namespace
 
-std::int16_t RecordStore::Probe(const std::string& path) {
+namespace {
+
+std::int16_t CheckMainFileAlone(const std::string& path) {
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Probe);
   if (opened.status != status::Success) return opened.status;
   FileDefinition ignored;
   return ReadAndCheck(opened.connection.get(), ignored);
+}
+
+std::int16_t CheckWithWal(const std::string& path) {
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
+  if (opened.status != status::Success) return opened.status;
+  sqlite3* db = opened.connection.get();
+  // Only to decide: its close must write nothing into the file.
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+  FileDefinition ignored;
+  return ReadAndCheck(db, ignored);
+}
+
+}  // namespace
+
+std::int16_t RecordStore::Probe(const std::string& path) {
+  const std::int16_t checked = CheckMainFileAlone(path);
+  // During a checkpoint, and after a crash in one, the file alone is a mix
+  // of old and new pages that only its WAL makes whole, so with a WAL beside
+  // it the WAL must be read to decide. With an index beside it too, the
+  // connection that is kept reads both and leaves a file it refuses as it
+  // was; without one, a connection that keeps its index in memory decides,
+  // so that nothing is created beside a foreign file.
+  if (checked != status::NotOurFile || !NonEmptyFileBeside(path, "-wal")) return checked;
+  int error = 0;
+  if (LookUpName(path + "-shm", error) == NameUse::Taken) return status::Success;
+  return CheckWithWal(path);
 }
 
 std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
@@ -104,8 +134,12 @@ std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
   if (opened.status != status::Success) return opened.status;
   sqlite3* db = opened.connection.get();
   FileDefinition definition;
-  if (const std::int16_t status = ReadAndCheck(db, definition); status != status::Success)
+  if (const std::int16_t status = ReadAndCheck(db, definition); status != status::Success) {
+    // A refused file is left as it was: its close must not checkpoint a WAL
+    // that may not even belong to it into the file.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
     return status;
+  }
   // The open scheme rests on WAL: a WAL connection holds a shared lock for as
   // long as it is open. Someone may have switched the file with the shell.
   std::string mode;
@@ -166,9 +200,10 @@ int RecordStore::PrepareAll() {
     if (const int rc = Prepare(db, sql, *statement); rc != SQLITE_OK) return rc;
   }
   queries_.resize(keys);
+  keyOnlyQueries_.resize(keys);
   for (std::size_t k = 0; k < keys; ++k) {
     for (std::size_t q = 0; q < QueryCount; ++q) {
-      if (const int rc = Prepare(db, QuerySql(k, static_cast<Query>(q)), queries_[k][q]);
+      if (const int rc = Prepare(db, QuerySql(k, static_cast<Query>(q), true), queries_[k][q]);
           rc != SQLITE_OK)
         return rc;
     }
@@ -274,34 +309,34 @@ std::int16_t RecordStore::Delete(std::int64_t id) {
 }
 
 std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
-                               std::int64_t id, Row& row, bool& found) {
+                               std::int64_t id, Row& row, bool& found, bool withData) {
   found = false;
   if (key >= queries_.size()) return status::InvalidKeyNumber;
   const bool duplicates = definition_.keys[key].duplicates;
   switch (seek) {
     case Seek::Equal:
-      return FindWith(EqualQuery, key, encodedKey, id, row, found);
+      return FindWith(EqualQuery, key, encodedKey, id, row, found, withData);
     case Seek::Greater:
-      return FindWith(GreaterQuery, key, encodedKey, id, row, found);
+      return FindWith(GreaterQuery, key, encodedKey, id, row, found, withData);
     case Seek::GreaterOrEqual:
-      return FindWith(GreaterOrEqualQuery, key, encodedKey, id, row, found);
+      return FindWith(GreaterOrEqualQuery, key, encodedKey, id, row, found, withData);
     case Seek::Less:
-      return FindWith(LessQuery, key, encodedKey, id, row, found);
+      return FindWith(LessQuery, key, encodedKey, id, row, found, withData);
     case Seek::LessOrEqual:
-      return FindWith(LessOrEqualQuery, key, encodedKey, id, row, found);
+      return FindWith(LessOrEqualQuery, key, encodedKey, id, row, found, withData);
     case Seek::First:
-      return FindWith(FirstQuery, key, encodedKey, id, row, found);
+      return FindWith(FirstQuery, key, encodedKey, id, row, found, withData);
     case Seek::Last:
-      return FindWith(LastQuery, key, encodedKey, id, row, found);
+      return FindWith(LastQuery, key, encodedKey, id, row, found, withData);
     case Seek::After:
     case Seek::Before: {
       const bool after = seek == Seek::After;
       if (duplicates) {
         const std::int16_t status = FindWith(after ? SameKeyAfterQuery : SameKeyBeforeQuery, key,
-                                             encodedKey, id, row, found);
+                                             encodedKey, id, row, found, withData);
         if (status != status::Success || found) return status;
       }
-      return FindWith(after ? GreaterQuery : LessQuery, key, encodedKey, id, row, found);
+      return FindWith(after ? GreaterQuery : LessQuery, key, encodedKey, id, row, found, withData);
     }
   }
   return status::InvalidOperation;
@@ -309,8 +344,14 @@ std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::
 
 std::int16_t RecordStore::FindWith(Query query, std::size_t key,
                                    std::span<const std::uint8_t> encodedKey, std::int64_t id,
-                                   Row& row, bool& found) {
-  StatementUse use(queries_[key][query]);
+                                   Row& row, bool& found, bool withData) {
+  Statement& statement = withData ? queries_[key][query] : keyOnlyQueries_[key][query];
+  if (!statement) {
+    if (const int rc = Prepare(connection_.get(), QuerySql(key, query, false), statement);
+        rc != SQLITE_OK)
+      return Status(rc);
+  }
+  StatementUse use(statement);
   if (query != FirstQuery && query != LastQuery) BindBlob(use.get(), 1, encodedKey);
   if (query == SameKeyAfterQuery || query == SameKeyBeforeQuery)
     sqlite3_bind_int64(use.get(), 2, id);
@@ -318,8 +359,13 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
   if (rc == SQLITE_DONE) return status::Success;
   if (rc != SQLITE_ROW) return Status(rc);
   row.id = sqlite3_column_int64(use.get(), 0);
-  ColumnBytes(use.get(), 1, row.data);
-  ColumnBytes(use.get(), 2, row.key);
+  if (withData) {
+    ColumnBytes(use.get(), 1, row.data);
+    ColumnBytes(use.get(), 2, row.key);
+  } else {
+    row.data.clear();
+    ColumnBytes(use.get(), 1, row.key);
+  }
   found = true;
   return status::Success;
 }

@@ -389,8 +389,6 @@ void SimulatePowerCutNow() {
   state.dead = true;
 }
 
-namespace {
-
 bool ParsePlan(const std::string& text, Plan& plan) {
   std::istringstream fields(text);
   std::string field;
@@ -442,8 +440,6 @@ bool ParsePlan(const std::string& text, Plan& plan) {
   }
   return true;
 }
-
-}  // namespace
 
 void InstallFromEnvironment() {
   const char* text = std::getenv("VELLUMCRAFT_FAULT");

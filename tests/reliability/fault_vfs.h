@@ -75,5 +75,7 @@ void SimulatePowerCutNow();
 // Installs the VFS and sets the plan when the variable is set.
 void InstallFromEnvironment();
 std::string Describe(const Plan& plan);
+// The text form above; false when a field is not understood.
+bool ParsePlan(const std::string& text, Plan& plan);
 
 }  // namespace faultvfs

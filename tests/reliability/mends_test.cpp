@@ -1,0 +1,96 @@
+// Faults the campaigns found, each pinned down on its own.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "recman/btrcall.h"
+#include "tests/recman/engine_client.h"
+#include "tests/reliability/test_records.h"
+#include "tests/support/temp_dir.h"
+
+namespace reliability {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Closer {
+  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+
+std::string Bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Put(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void InsertRange(const std::string& path, std::int16_t first, std::int16_t last) {
+  recmantest::EngineFile file;
+  ASSERT_EQ(file.Open(path), 0);
+  for (std::int16_t key = first; key <= last; ++key) {
+    std::vector<std::uint8_t> record = RecordFor(key, 1);
+    std::array<std::uint8_t, 2> keyBuffer{};
+    std::uint16_t length = RecordLength;
+    ASSERT_EQ(file.Call(2, record, length, keyBuffer), 0);
+  }
+  ASSERT_EQ(file.Close(), 0);
+}
+
+// A checkpoint writes the WAL's pages into the file in page order; a crash
+// after page 1 leaves a header that counts pages the file does not hold yet.
+// The WAL still holds everything, so the file must open and read whole.
+void MidCheckpointCase(bool indexBeside) {
+  SCOPED_TRACE(indexBeside ? "with its -shm" : "without its -shm");
+  testsupport::TempDir dir;
+  const std::string path = dir.File("BTRIEVE.ERR");
+  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
+  ASSERT_NO_FATAL_FAILURE(InsertRange(path, 1, 40));
+  const std::string before = Bytes(path);
+
+  std::string wal;
+  std::string after;
+  {
+    // A reader that stays keeps the engine's close from checkpointing.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    std::unique_ptr<sqlite3, Closer> reader(raw);
+    ASSERT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM records", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    ASSERT_NO_FATAL_FAILURE(InsertRange(path, 41, 100));
+    wal = Bytes(path + "-wal");
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(FULL)", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    after = Bytes(path);
+  }
+  ASSERT_GT(after.size(), before.size());
+  ASSERT_FALSE(wal.empty());
+  constexpr std::size_t Page = 4096;
+  Put(path, after.substr(0, Page) + before.substr(Page));
+  Put(path + "-wal", wal);
+  fs::remove(path + "-shm");
+  // A process that kept its index in memory (an exclusive open) leaves none.
+  if (indexBeside) Put(path + "-shm", "");
+
+  const FileReading reading = ReadFile(path);
+  EXPECT_EQ(reading.status, 0);
+  EXPECT_EQ(reading.damaged, 0);
+  EXPECT_EQ(reading.contents.size(), 100u);
+  std::array<char, 1024> report{};
+  EXPECT_EQ(RecmanVerify(path.c_str(), report.data(), report.size()), 0) << report.data();
+}
+
+TEST(CrashMidCheckpoint, AFileWhosePagesOnlyItsWalMakesWholeStillOpens) {
+  for (const bool indexBeside : {false, true})
+    MidCheckpointCase(indexBeside);
+}
+
+}  // namespace
+}  // namespace reliability
