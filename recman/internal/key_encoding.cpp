@@ -76,7 +76,48 @@ void EncodeSegment(const SegmentDefinition& segment, const std::optional<Collati
   }
 }
 
+bool SegmentDecodable(const SegmentDefinition& segment) {
+  switch (segment.type) {
+    case KeyType::Integer:
+    case KeyType::UnsignedBinary:
+      return true;
+    case KeyType::String:
+      return !segment.CaseInsensitive() && !segment.UsesCollatingTable();
+    case KeyType::LengthPrefixed:
+    case KeyType::ZeroTerminated:
+      break;
+  }
+  return false;
+}
+
 }  // namespace
+
+bool KeyValueDecodable(const KeyDefinition& key) {
+  return std::all_of(key.segments.begin(), key.segments.end(), SegmentDecodable);
+}
+
+bool DecodeKeyValue(const KeyDefinition& key, std::span<const std::uint8_t> encoded,
+                    std::vector<std::uint8_t>& value) {
+  // Every decodable segment encodes to its own length.
+  if (encoded.size() != key.length) return false;
+  value.resize(key.length);
+  std::size_t at = 0;
+  for (const SegmentDefinition& segment : key.segments) {
+    const auto in = encoded.subspan(at, segment.length);
+    const auto out = value.begin() + static_cast<std::ptrdiff_t>(at);
+    const std::uint8_t flip = segment.Descending() ? 0xFF : 0x00;
+    if (segment.type == KeyType::String) {
+      std::transform(in.begin(), in.end(), out,
+                     [flip](std::uint8_t byte) { return static_cast<std::uint8_t>(byte ^ flip); });
+    } else {
+      std::transform(in.rbegin(), in.rend(), out,
+                     [flip](std::uint8_t byte) { return static_cast<std::uint8_t>(byte ^ flip); });
+      if (segment.type == KeyType::Integer) out[segment.length - 1] ^= 0x80;
+    }
+    at += segment.length;
+  }
+  return true;
+}
 
 void KeyValueFromRecord(const KeyDefinition& key, std::span<const std::uint8_t> record,
                         std::vector<std::uint8_t>& value) {

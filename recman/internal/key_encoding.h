@@ -34,6 +34,17 @@ std::vector<std::uint8_t> EncodeKeyValue(const KeyDefinition& key,
                                          const std::optional<CollatingTable>& table,
                                          std::span<const std::uint8_t> value);
 
+// Whether the key's value can be had back from its index value: every
+// segment an integer, unsigned binary or a string that is not mapped
+// (case-insensitive or collated strings, and the characters of length-
+// prefixed and zero-terminated ones, lose what follows or what was folded).
+bool KeyValueDecodable(const KeyDefinition& key);
+
+// The key value that encoded was made from, for a decodable key; false when
+// encoded has not the key's length.
+bool DecodeKeyValue(const KeyDefinition& key, std::span<const std::uint8_t> encoded,
+                    std::vector<std::uint8_t>& value);
+
 // The index value of a record's key: none for a null key.
 std::optional<std::vector<std::uint8_t>> EncodeKey(const KeyDefinition& key,
                                                    const std::optional<CollatingTable>& table,

@@ -157,9 +157,13 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
     }
   }
 
+  // A key-only read of a key that its index value gives back whole reads the
+  // index alone, not the record.
+  const bool fromIndex = keyOnly && KeyValueDecodable(path);
   Row& row = handle.row;
   bool found = false;
-  if (const std::int16_t status = store.Find(seek, key, encoded, position.id, row, found);
+  if (const std::int16_t status =
+          store.Find(seek, key, encoded, position.id, row, found, !fromIndex);
       status != status::Success)
     return status;
   if (!found) return operation == opcode::GetEqual ? status::KeyNotFound : status::EndOfFile;
@@ -172,7 +176,10 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
     buffers.SetDataLength(count);
     if (count < row.data.size()) result = status::DataBufferTooShort;
   }
-  KeyValueFromRecord(path, row.data, handle.scratch);
+  if (!fromIndex)
+    KeyValueFromRecord(path, row.data, handle.scratch);
+  else if (!DecodeKeyValue(path, row.key, handle.scratch))
+    return status::IoError;  // an index value of another length: a damaged index
   std::copy(handle.scratch.begin(), handle.scratch.end(), buffers.Key().begin());
   position.established = true;
   position.hasRecord = !keyOnly;

@@ -59,9 +59,10 @@ class RecordStore {
   std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record);
   // 80 when the row is gone.
   std::int16_t Delete(std::int64_t id);
-  // encodedKey and id matter only for the seeks that use them.
+  // encodedKey and id matter only for the seeks that use them. Without data
+  // the row's data stays empty and only the key's index is read.
   std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
-                    std::int64_t id, Row& row, bool& found);
+                    std::int64_t id, Row& row, bool& found, bool withData = true);
 
   // The storage's own check of every page and index, then whether each
   // record's length and key columns are what its bytes give. Adds at most
@@ -92,13 +93,13 @@ class RecordStore {
 
   RecordStore(Connection connection, FileDefinition definition);
   int PrepareAll();
-  static std::string QuerySql(std::size_t key, Query query);
+  static std::string QuerySql(std::size_t key, Query query, bool withData);
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   int Run(const Statement& statement);
   std::int16_t Status(int resultCode) const;
   std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
-                        std::int64_t id, Row& row, bool& found);
+                        std::int64_t id, Row& row, bool& found, bool withData);
   std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record);
 
   Connection connection_;
@@ -115,6 +116,9 @@ class RecordStore {
   Statement commit_;
   Statement rollback_;
   std::vector<std::array<Statement, QueryCount>> queries_;
+  // The same without the data column, answered from the index alone;
+  // prepared on first use.
+  std::vector<std::array<Statement, QueryCount>> keyOnlyQueries_;
 
   // Scratch for the encoded keys of a record being written.
   std::vector<std::vector<std::uint8_t>> keyValues_;

@@ -256,6 +256,37 @@ TEST(KeyOrderProperty, EncodedOrderEqualsReferenceForRandomLayouts) {
   }
 }
 
+// Key-only reads hand back the key value decoded from the index: for every
+// layout that claims it, decoding must give the value's bytes exactly.
+TEST(KeyOrderProperty, DecodableKeysComeBackFromTheirIndexValue) {
+  RandomLayouts random(20240602);
+  int decodable = 0;
+  for (int layout = 0; layout < 400; ++layout) {
+    const KeyDefinition key = random.Key();
+    const std::optional<CollatingTable> table = random.Table();
+    const bool plain =
+        std::all_of(key.segments.begin(), key.segments.end(), [](const SegmentDefinition& segment) {
+          return segment.type == KeyType::Integer || segment.type == KeyType::UnsignedBinary ||
+                 (segment.type == KeyType::String &&
+                  (segment.flags & (keyflag::CaseInsensitive | keyflag::AlternateCollating)) == 0);
+        });
+    ASSERT_EQ(recman::KeyValueDecodable(key), plain) << "layout " << layout;
+    if (!plain) continue;
+    ++decodable;
+    const auto pools = random.SegmentPools(key);
+    for (int i = 0; i < 30; ++i) {
+      const Bytes value = random.Value(pools);
+      Bytes decoded;
+      ASSERT_TRUE(recman::DecodeKeyValue(key, recman::EncodeKeyValue(key, table, value), decoded));
+      ASSERT_EQ(decoded, value) << "layout " << layout;
+    }
+  }
+  EXPECT_GT(decodable, 20) << "too few decodable layouts to say anything";
+  const KeyDefinition integer = MakeKey({Seg(KeyType::Integer, 2)});
+  Bytes decoded;
+  EXPECT_FALSE(recman::DecodeKeyValue(integer, Bytes{0x80}, decoded)) << "a short index value";
+}
+
 TEST(KeyOrderProperty, NullKeyOnlyWhenEverySegmentHoldsItsNullValue) {
   KeyDefinition key = MakeKey({Seg(KeyType::String, 2), Seg(KeyType::Integer, 2)});
   key.nullable = true;
