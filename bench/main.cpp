@@ -1,0 +1,34 @@
+// The benchmark program: a QApplication on the offscreen platform (the
+// window benchmarks need one), Google Benchmark's run, then the summary.
+// The files go to $VELLUMCRAFT_BENCH_DIR, or the temporary folder.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "bench/environment.h"
+#include "bench/summary_reporter.h"
+#include "recfile/allocation.h"
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  const char* folder = std::getenv("VELLUMCRAFT_BENCH_DIR");
+  const std::filesystem::path base =
+      folder != nullptr && *folder != '\0' ? folder : std::filesystem::temp_directory_path();
+
+  InitializeRecordFileLayer();
+  int qtArgc = 1;
+  QApplication application(qtArgc, argv);
+  {
+    bench::Environment environment(base);
+    bench::SummaryReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintSummary(std::cout);
+  }
+  benchmark::Shutdown();
+  return 0;
+}

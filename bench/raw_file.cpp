@@ -1,0 +1,136 @@
+#include "bench/raw_file.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+namespace bench {
+namespace {
+
+void Bind(sqlite3_stmt* statement, int parameter, std::span<const std::uint8_t> bytes) {
+  sqlite3_bind_blob(statement, parameter, bytes.data(), static_cast<int>(bytes.size()),
+                    SQLITE_STATIC);
+}
+
+void CopyColumn(sqlite3_stmt* statement, int column, std::span<std::uint8_t> out) {
+  const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement, column));
+  std::memcpy(out.data(), sqlite3_column_blob(statement, column), std::min(size, out.size()));
+}
+
+}  // namespace
+
+RawFile::RawFile(const std::string& path) {
+  sqlite3* db = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+  db_.reset(db);
+  if (rc != SQLITE_OK ||
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return;
+  const std::pair<const char*, Statement*> statements[] = {
+      {"SELECT id, data, k0 FROM records WHERE k0 = ?1", &equal_},
+      // The index holds the key and the id: the table is never read.
+      {"SELECT id, k0 FROM records WHERE k0 = ?1", &keyOnly_},
+      {"SELECT id, data, k0 FROM records WHERE k0 > ?1 ORDER BY k0 LIMIT 1", &next_},
+      {"SELECT id, data, k0 FROM records WHERE k0 < ?1 ORDER BY k0 DESC LIMIT 1", &previous_},
+      {"SELECT id, data, k0 FROM records ORDER BY k0 LIMIT 1", &first_},
+      {"SELECT id, data, k0 FROM records ORDER BY k0 DESC LIMIT 1", &last_},
+      {"INSERT INTO records(data, k0) VALUES(?1, ?2)", &insert_},
+      {"UPDATE records SET data = ?1 WHERE id = ?2", &update_},
+      {"DELETE FROM records WHERE k0 = ?1", &delete_},
+      {"SELECT id FROM records WHERE k0 = ?1", &idOf_},
+      {"BEGIN IMMEDIATE", &begin_},
+      {"COMMIT", &commit_},
+  };
+  for (const auto& [sql, statement] : statements) {
+    sqlite3_stmt* prepared = nullptr;
+    if (sqlite3_prepare_v3(db, sql, -1, SQLITE_PREPARE_PERSISTENT, &prepared, nullptr) != SQLITE_OK)
+      return;
+    statement->reset(prepared);
+  }
+  ready_ = true;
+}
+
+bool RawFile::Read(sqlite3_stmt* statement, std::span<std::uint8_t> data,
+                   std::array<std::uint8_t, 2>& key) {
+  const bool found = sqlite3_step(statement) == SQLITE_ROW;
+  if (found) {
+    CopyColumn(statement, 1, data);
+    CopyColumn(statement, 2, key);
+  }
+  sqlite3_reset(statement);
+  return found;
+}
+
+bool RawFile::Run(sqlite3_stmt* statement) {
+  const bool done = sqlite3_step(statement) == SQLITE_DONE;
+  sqlite3_reset(statement);
+  return done;
+}
+
+bool RawFile::Equal(std::span<const std::uint8_t> key, std::span<std::uint8_t> data,
+                    std::array<std::uint8_t, 2>& found) {
+  Bind(equal_.get(), 1, key);
+  return Read(equal_.get(), data, found);
+}
+
+bool RawFile::KeyOnly(std::span<const std::uint8_t> key, std::array<std::uint8_t, 2>& found) {
+  Bind(keyOnly_.get(), 1, key);
+  const bool row = sqlite3_step(keyOnly_.get()) == SQLITE_ROW;
+  if (row) CopyColumn(keyOnly_.get(), 1, found);
+  sqlite3_reset(keyOnly_.get());
+  return row;
+}
+
+bool RawFile::Next(std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> data) {
+  // The key is overwritten by the row read: SQLite takes its own copy.
+  sqlite3_bind_blob(next_.get(), 1, key.data(), 2, SQLITE_TRANSIENT);
+  return Read(next_.get(), data, key);
+}
+
+bool RawFile::Previous(std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> data) {
+  sqlite3_bind_blob(previous_.get(), 1, key.data(), 2, SQLITE_TRANSIENT);
+  return Read(previous_.get(), data, key);
+}
+
+bool RawFile::First(std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> data) {
+  return Read(first_.get(), data, key);
+}
+
+bool RawFile::Last(std::array<std::uint8_t, 2>& key, std::span<std::uint8_t> data) {
+  return Read(last_.get(), data, key);
+}
+
+bool RawFile::Insert(std::span<const std::uint8_t> record, std::span<const std::uint8_t> key) {
+  Bind(insert_.get(), 1, record);
+  Bind(insert_.get(), 2, key);
+  return Run(insert_.get());
+}
+
+bool RawFile::Update(std::int64_t id, std::span<const std::uint8_t> record) {
+  Bind(update_.get(), 1, record);
+  sqlite3_bind_int64(update_.get(), 2, id);
+  return Run(update_.get()) && sqlite3_changes(db_.get()) == 1;
+}
+
+bool RawFile::Delete(std::span<const std::uint8_t> key) {
+  Bind(delete_.get(), 1, key);
+  return Run(delete_.get());
+}
+
+std::int64_t RawFile::IdOf(std::span<const std::uint8_t> key) {
+  Bind(idOf_.get(), 1, key);
+  const std::int64_t id =
+      sqlite3_step(idOf_.get()) == SQLITE_ROW ? sqlite3_column_int64(idOf_.get(), 0) : 0;
+  sqlite3_reset(idOf_.get());
+  return id;
+}
+
+bool RawFile::Begin() {
+  return Run(begin_.get());
+}
+
+bool RawFile::Commit() {
+  return Run(commit_.get());
+}
+
+}  // namespace bench

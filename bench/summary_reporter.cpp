@@ -1,0 +1,98 @@
+#include "bench/summary_reporter.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace bench {
+namespace {
+
+struct Ratio {
+  const char* name;
+  const char* ours;
+  const char* anchor;
+  double goal;
+  const char* counter = nullptr;  // none: the time
+};
+
+constexpr Ratio Ratios[] = {
+    {"equal", "EngineEqual/65536", "RawEqual/65536", 1.25},
+    {"keyonly", "EngineKeyOnly/65536", "RawKeyOnly/65536", 1.25},
+    {"next", "EngineNext/65536", "RawNext/65536", 1.25},
+    {"prev", "EnginePrevious/65536", "RawPrevious/65536", 1.25},
+    {"first", "EngineFirst/65536", "RawFirst/65536", 1.25},
+    {"insert", "EngineInsert", "RawInsert", 1.20},
+    {"update", "EngineUpdate", "RawUpdate", 1.20},
+    {"insert_fsync", "EngineInsert", "SyncWrite", 1.60},
+    {"recordfile", "RecordFileEqual/65536", "EngineEqual/65536", 1.05},
+    {"scale_equal", "EngineEqual/65536", "EngineEqual/1024", 1.50},
+    {"startup", "EditorStartup", "QtAnchorStartup", 1.30},
+    {"rss", "EditorStartup", "QtAnchorStartup", 1.25, "peak_rss_kib"},
+    {"load", "WindowLoad", "WindowLoadCalls", 1.50},
+    {"save", "WindowSave", "WindowSaveCalls", 1.20},
+    {"next_cmd", "WindowNext", "WindowNextCalls", 1.50},
+    {"import", "ErrfileImport", "RawImport", 1.50},
+};
+
+std::optional<double> Median(std::vector<double> values) {
+  if (values.empty()) return std::nullopt;
+  std::sort(values.begin(), values.end());
+  const std::size_t middle = values.size() / 2;
+  return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+std::string Format(const char* pattern, double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, pattern, value);
+  return text;
+}
+
+}  // namespace
+
+void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
+  ConsoleReporter::ReportRuns(runs);
+  for (const Run& run : runs) {
+    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    std::string name = run.run_name.function_name;
+    if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+    seconds_[name].push_back(run.GetAdjustedRealTime() /
+                             benchmark::GetTimeUnitMultiplier(run.time_unit));
+    for (const auto& [counter, value] : run.counters)
+      counters_[name][counter].push_back(value.value);
+  }
+}
+
+void SummaryReporter::PrintSummary(std::ostream& out) const {
+  for (const auto& [name, values] : seconds_)
+    out << "median " << name << ' ' << Format("%.9f", *Median(values)) << " s over "
+        << values.size() << " runs\n";
+  const auto value = [this](const char* name, const char* counter) -> std::optional<double> {
+    if (counter == nullptr) {
+      const auto found = seconds_.find(name);
+      return found == seconds_.end() ? std::nullopt : Median(found->second);
+    }
+    const auto found = counters_.find(name);
+    if (found == counters_.end()) return std::nullopt;
+    const auto values = found->second.find(counter);
+    return values == found->second.end() ? std::nullopt : Median(values->second);
+  };
+  std::string missed;
+  std::string unmeasured;
+  for (const Ratio& ratio : Ratios) {
+    const std::optional<double> ours = value(ratio.ours, ratio.counter);
+    const std::optional<double> anchor = value(ratio.anchor, ratio.counter);
+    if (!ours || !anchor || *anchor <= 0) {
+      unmeasured += std::string(" ") + ratio.name;
+      continue;
+    }
+    const std::string shown = Format("%.2f", *ours / *anchor);
+    out << "ratio " << ratio.name << ' ' << shown << '\n';
+    // Judged as shown, to two decimals.
+    if (std::stod(shown) > ratio.goal)
+      missed += std::string(" ") + ratio.name + " (goal " + Format("%.2f", ratio.goal) + ")";
+  }
+  out << "goals missed:" << (missed.empty() ? " none" : missed) << '\n';
+  if (!unmeasured.empty()) out << "not measured:" << unmeasured << '\n';
+}
+
+}  // namespace bench

@@ -1,0 +1,239 @@
+// The editor's Load, Save and Next at the window level: a real EditorWindow
+// shown on the offscreen platform, its buttons clicked, against the BTRCALL
+// calls each command makes, on the same file. Only the command is timed:
+// what the user types before it is not.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <chrono>
+#include <random>
+
+#include "app/editor_window.h"
+#include "app/file_chooser.h"
+#include "app/form_ids.h"
+#include "app/tab_edit.h"
+#include "bench/engine_calls.h"
+#include "bench/environment.h"
+#include "bench/error_records.h"
+#include "platform/platform.h"
+#include "recfile/record_file.h"
+
+namespace bench {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The highest number the form takes.
+constexpr int FormMaximum = 5000;
+// Next starts again from the first number before it gets near the end.
+constexpr int StepLimit = 30000;
+constexpr int Saves = 100;
+
+class FixedChooser : public FileChooser {
+ public:
+  explicit FixedChooser(std::string path) : path_(std::move(path)) {}
+  std::optional<std::string> Choose(QWidget*, const QString&, const QString&, Purpose) override {
+    return path_;
+  }
+
+ private:
+  std::string path_;
+};
+
+// Boxes answered without a person; any box at all means that a command did
+// not do what it is timed for.
+struct Boxes {
+  int shown = 0;
+  platform::ScopedServices scope{{
+      [this](QWidget*, const std::string&, const std::string& caption, unsigned) {
+        ++shown;
+        return caption == "BTRIEVE IO ERROR" ? platform::IDIGNORE : platform::IDNO;
+      },
+      {},
+      {},
+      [](int) {},
+  }};
+};
+
+Boxes& TheBoxes() {
+  return Environment::Get().Keep<Boxes>("boxes", [] { return std::make_shared<Boxes>(); });
+}
+
+// A shown window with path open, kept for the whole run.
+EditorWindow& WindowOn(const std::string& path) {
+  TheBoxes();
+  return Environment::Get().Keep<EditorWindow>("window " + path, [&path] {
+    auto window = std::make_shared<EditorWindow>(QStringLiteral("Vellumcraft"),
+                                                 std::make_unique<FixedChooser>(path));
+    window->show();
+    window->OpenFileCommand();
+    QApplication::processEvents();
+    return window;
+  });
+}
+
+void Click(EditorWindow& window, int id) {
+  static_cast<QPushButton*>(window.Control(id))->click();
+}
+
+double SecondsSince(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<QString> LoadNumbers() {
+  std::mt19937 random(7);
+  std::uniform_int_distribution<int> pick(0, FormMaximum);
+  std::vector<QString> numbers(1024);
+  for (auto& number : numbers)
+    number = QString::number(pick(random));
+  return numbers;
+}
+
+const std::string& ReadFile() {
+  return Environment::Get().Files().Reads(65536);
+}
+
+void WindowLoad(benchmark::State& state) {
+  EditorWindow& window = WindowOn(ReadFile());
+  const std::vector<QString> numbers = LoadNumbers();
+  const int boxes = TheBoxes().shown;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    window.NumberField()->setText(numbers[i++ % numbers.size()]);
+    const auto start = Clock::now();
+    Click(window, ControlId::LoadButton);
+    state.SetIterationTime(SecondsSince(start));
+    // The window paints what the command showed before the next one.
+    QApplication::processEvents();
+  }
+  if (window.File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+    state.SkipWithError("a load failed");
+}
+
+void WindowLoadCalls(benchmark::State& state) {
+  EngineHandle file(ReadFile());
+  const std::vector<QString> numbers = LoadNumbers();
+  RecordBytes record{};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::int16_t key = static_cast<std::int16_t>(numbers[i++ % numbers.size()].toInt());
+    const auto start = Clock::now();
+    auto length = static_cast<std::uint16_t>(record.size());
+    const std::int16_t status = file.Call(op::GetEqual, record.data(), length, &key, 2);
+    state.SetIterationTime(SecondsSince(start));
+    if (status != 0) {
+      state.SkipWithError("a load failed");
+      break;
+    }
+  }
+}
+
+void WindowNext(benchmark::State& state) {
+  EditorWindow& window = WindowOn(ReadFile());
+  const int boxes = TheBoxes().shown;
+  const auto restart = [&window] {
+    window.NumberField()->setText(QStringLiteral("0"));
+    Click(window, ControlId::LoadButton);
+  };
+  restart();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    Click(window, ControlId::NextButton);
+    state.SetIterationTime(SecondsSince(start));
+    QApplication::processEvents();
+    if (window.NumberField()->text().toInt() >= StepLimit) restart();
+  }
+  if (window.File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+    state.SkipWithError("a step failed");
+}
+
+void WindowNextCalls(benchmark::State& state) {
+  EngineHandle file(ReadFile());
+  RecordBytes record{};
+  std::int16_t key = 0;
+  const auto restart = [&] {
+    key = 0;
+    auto length = static_cast<std::uint16_t>(record.size());
+    file.Call(op::GetEqual, record.data(), length, &key, 2);
+  };
+  restart();
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    auto length = static_cast<std::uint16_t>(record.size());
+    const std::int16_t status = file.Call(op::GetNext, record.data(), length, &key, 2);
+    state.SetIterationTime(SecondsSince(start));
+    if (status != 0) {
+      state.SkipWithError("a step failed");
+      break;
+    }
+    if (key >= StepLimit) restart();
+  }
+}
+
+// Save of a number the file does not hold yet: the key-only look, then the
+// insert, then the form made ready for the next number.
+void WindowSave(benchmark::State& state) {
+  EditorWindow& window = WindowOn(Environment::Get().Files().Writes());
+  const int boxes = TheBoxes().shown;
+  int number = 0;
+  for (auto _ : state) {
+    const auto n = static_cast<std::int16_t>(number++);
+    window.NumberField()->setText(QString::number(n));
+    window.NameField()->setText(QString::fromStdString(NameOf(n)));
+    window.TextField()->setPlainText(QString::fromStdString(TextOf(n)));
+    const auto start = Clock::now();
+    Click(window, ControlId::SaveButton);
+    state.SetIterationTime(SecondsSince(start));
+    QApplication::processEvents();
+    if (window.File()->GetStatus() != 0 || !window.IsNewRecord()) {
+      state.SkipWithError("a save failed");
+      break;
+    }
+  }
+  if (TheBoxes().shown != boxes) state.SkipWithError("a save asked or reported");
+  if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
+}
+
+void WindowSaveCalls(benchmark::State& state) {
+  int number = 0;
+  {
+    EngineHandle file(Environment::Get().Files().Writes());
+    std::array<std::uint8_t, 2> key{};
+    for (auto _ : state) {
+      const auto n = static_cast<std::int16_t>(number++);
+      RecordBytes record = RecordOf(n);
+      std::int16_t wanted = n;
+      const auto start = Clock::now();
+      std::uint16_t none = 0;
+      const std::int16_t look = file.Call(op::GetEqual + op::KeyOnly, nullptr, none, &wanted, 2);
+      auto length = static_cast<std::uint16_t>(record.size());
+      const std::int16_t insert = file.Call(op::Insert, record.data(), length, key.data(), 2);
+      state.SetIterationTime(SecondsSince(start));
+      if (look != KeyNotFound || insert != 0) {
+        state.SkipWithError("a save failed");
+        break;
+      }
+    }
+  }
+  if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
+}
+
+void Manual(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
+}
+
+void ManualDurable(benchmark::internal::Benchmark* b) {
+  b->UseManualTime()->Iterations(Saves)->Unit(benchmark::kMicrosecond);
+}
+
+BENCHMARK(WindowLoad)->Apply(Manual);
+BENCHMARK(WindowLoadCalls)->Apply(Manual);
+BENCHMARK(WindowNext)->Apply(Manual);
+BENCHMARK(WindowNextCalls)->Apply(Manual);
+BENCHMARK(WindowSave)->Apply(ManualDurable);
+BENCHMARK(WindowSaveCalls)->Apply(ManualDurable);
+
+}  // namespace
+}  // namespace bench
