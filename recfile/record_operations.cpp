@@ -44,10 +44,16 @@ void RecordFile::SetReporting(bool enabled) {
 }
 
 void RecordFile::CallWithoutData(std::uint8_t operation) {
+  // As for Close: the word and its length start from zero on every attempt,
+  // so no attempt can claim more room than the word has.
   std::uint16_t scratchWord = 0;
   std::uint16_t length = 0;
-  CallWithRetry(operation, operation, &scratchWord, &length, &scratchWord, 0,
-                static_cast<std::int8_t>(keyNumber_));
+  do {
+    scratchWord = 0;
+    length = 0;
+    status_ = CallRecordManager(operation, positionBlock_.data(), &scratchWord, &length,
+                                &scratchWord, 0, static_cast<std::int8_t>(keyNumber_));
+  } while (ShouldRetry(status_, operation, fileName_));
 }
 
 void RecordFile::Delete() {

@@ -49,6 +49,12 @@ const std::vector<CallCase>& CallCases() {
   return cases;
 }
 
+// Close, delete and the transaction calls hand over a scratch word whose
+// length starts from zero on every attempt.
+bool HandsOnlyAScratchWord(std::uint16_t operation) {
+  return operation == 1 || operation == 4 || (operation >= 19 && operation <= 21);
+}
+
 class RecfileRetry : public RecordFileTest {
  protected:
   std::array<std::uint8_t, 984> record_{};
@@ -90,7 +96,7 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
       EXPECT_EQ(call->KeyLength, first.KeyLength) << c.name;
       EXPECT_EQ(call->KeyNumber, first.KeyNumber) << c.name;
     }
-    if (c.operationSent == 1) {
+    if (HandsOnlyAScratchWord(c.operationSent)) {
       EXPECT_EQ(second.DataLengthIn, 0) << c.name;
       EXPECT_EQ(third.DataLengthIn, 0) << c.name;
     } else {
