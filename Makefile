@@ -3,10 +3,12 @@
 BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-release
+FUZZ_BUILD  ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS        ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: deps configure build run test test-asan test-reliability bench format format-check clean
+.PHONY: deps configure build run test test-asan test-reliability fuzz bench format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -35,9 +37,19 @@ test-reliability: build
 	@ctest --test-dir $(BUILD) --output-on-failure -L reliability -j $(JOBS); status=$$?; \
 	  cat $(BUILD)/reliability-figures.txt 2>/dev/null; exit $$status
 
+# Release build of the benchmark program and what it runs, then every
+# figure against its anchor (bench/run); not part of test.
+# Each libFuzzer target for FUZZ_SECONDS (0: the saved corpus once), in a
+# clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
+fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVELLUMCRAFT_FUZZ=ON -DVELLUMCRAFT_WERROR=ON \
+	  -DVELLUMCRAFT_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
+	@tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMCRAFT_BUILD_BENCH=ON >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS)
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellumcraft_bench
 	@mkdir -p $(BUILD)/bench
 	@bench/run $(BENCH_BUILD) $(BUILD)/bench
 
@@ -48,4 +60,4 @@ format-check: configure
 	@cmake --build $(BUILD) --target format-check
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
