@@ -25,69 +25,25 @@
 
 #include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
+#include "tests/reliability/engine_operations.h"
 #include "tests/reliability/fault_vfs.h"
 #include "tests/reliability/test_records.h"
 
 namespace {
 
 using reliability::Contents;
+using reliability::DoOperation;
 using reliability::Effect;
+using reliability::GetEqual;
 using reliability::Operation;
 using reliability::RecordFor;
 using reliability::RecordLength;
+using reliability::Transaction;
+using reliability::Write;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
-}
-
-std::array<std::uint8_t, 2> KeyOf(std::int16_t key) {
-  const auto k = static_cast<std::uint16_t>(key);
-  return {static_cast<std::uint8_t>(k & 0xFF), static_cast<std::uint8_t>(k >> 8)};
-}
-
-std::int16_t Transaction(std::uint16_t operation) {
-  return recmantest::EngineFile::TransactionCall(operation);
-}
-
-// Reads the record of key into record: 0, 4, or a failure.
-std::int16_t GetEqual(recmantest::EngineFile& file, std::int16_t key,
-                      std::vector<std::uint8_t>& record) {
-  record.assign(RecordLength, 0);
-  auto keyBuffer = KeyOf(key);
-  std::uint16_t length = RecordLength;
-  const std::int16_t status = file.Call(5, record, length, keyBuffer);
-  record.resize(length);
-  return status;
-}
-
-std::int16_t Write(recmantest::EngineFile& file, std::uint16_t operation, std::int16_t key,
-                   std::uint32_t version) {
-  std::vector<std::uint8_t> record = RecordFor(key, version);
-  auto keyBuffer = KeyOf(key);
-  std::uint16_t length = RecordLength;
-  return file.Call(operation, record, length, keyBuffer);
-}
-
-std::int16_t DoEffect(recmantest::EngineFile& file, const Effect& effect) {
-  if (effect.kind == 'I') return Write(file, 2, effect.key, effect.version);
-  std::vector<std::uint8_t> record;
-  if (const std::int16_t status = GetEqual(file, effect.key, record); status != 0) return status;
-  if (effect.kind == 'U') return Write(file, 3, effect.key, effect.version);
-  std::uint16_t length = 0;
-  return file.Call(4, {}, length, {});
-}
-
-std::int16_t DoOperation(recmantest::EngineFile& file, const Operation& operation) {
-  if (operation.size() == 1) return DoEffect(file, operation.front());
-  if (const std::int16_t status = Transaction(19); status != 0) return status;
-  for (const Effect& effect : operation) {
-    if (const std::int16_t status = DoEffect(file, effect); status != 0) {
-      Transaction(21);
-      return status;
-    }
-  }
-  return Transaction(20);
 }
 
 int Writer(const std::string& path, std::uint32_t seed, long operations, std::uint32_t base) {
