@@ -115,14 +115,18 @@ std::int16_t CheckWithWal(const std::string& path) {
 }  // namespace
 
 std::int16_t RecordStore::Probe(const std::string& path) {
+  // The engine never writes a rollback journal: one beside the file belongs
+  // to another database, and SQLite would play it back into this one.
+  if (NonEmptyFileBeside(path, "-journal")) return status::NotOurFile;
   const std::int16_t checked = CheckMainFileAlone(path);
-  // During a checkpoint, and after a crash in one, the file alone is a mix
-  // of old and new pages that only its WAL makes whole, so with a WAL beside
-  // it the WAL must be read to decide. With an index beside it too, the
-  // connection that is kept reads both and leaves a file it refuses as it
-  // was; without one, a connection that keeps its index in memory decides,
-  // so that nothing is created beside a foreign file.
-  if (checked != status::NotOurFile || !NonEmptyFileBeside(path, "-wal")) return checked;
+  if (checked != status::Success && checked != status::NotOurFile) return checked;
+  // With a WAL beside it the file alone does not say enough: during a
+  // checkpoint, or after a crash in one, it is a mix of old and new pages
+  // that only the WAL makes whole, and the WAL may not even be its own. The
+  // WAL decides: read through the index beside it by the connection that is
+  // kept, which leaves a file it refuses as it was; with no index there, by
+  // a connection that keeps its index in memory, so nothing is created.
+  if (!NonEmptyFileBeside(path, "-wal")) return checked;
   int error = 0;
   if (LookUpName(path + "-shm", error) == NameUse::Taken) return status::Success;
   return CheckWithWal(path);
@@ -187,6 +191,7 @@ int RecordStore::PrepareAll() {
   const std::pair<std::string, Statement*> statements[] = {
       {insert + values + ")", &insert_},
       {update, &update_},
+      {"UPDATE records SET data = ?1 WHERE id = ?2", &updateData_},
       {"DELETE FROM records WHERE id = ?1", &delete_},
       {keysById, &keysById_},
       {"SELECT count(*) FROM records", &count_},
@@ -279,6 +284,7 @@ std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> 
 
 std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record) {
   EncodeKeys(record);
+  bool keysChange = false;
   {
     StatementUse use(keysById_);
     sqlite3_bind_int64(use.get(), 1, id);
@@ -286,10 +292,20 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
     if (rc == SQLITE_DONE) return status::RecordChanged;
     if (rc != SQLITE_ROW) return Status(rc);
     for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
-      if (definition_.keys[k].modifiable) continue;
-      if (!SameColumnValue(use.get(), static_cast<int>(k), keyIsNull_[k], keyValues_[k]))
-        return status::KeyNotModifiable;
+      if (SameColumnValue(use.get(), static_cast<int>(k), keyIsNull_[k], keyValues_[k])) continue;
+      if (!definition_.keys[k].modifiable) return status::KeyNotModifiable;
+      keysChange = true;
     }
+  }
+  if (!keysChange) {
+    // SQLite rewrites the index page of every key column set, even to the
+    // value it holds: one page less to write and sync.
+    StatementUse use(updateData_);
+    BindBlob(use.get(), 1, record);
+    sqlite3_bind_int64(use.get(), 2, id);
+    const int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE) return Status(rc);
+    return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
   }
   StatementUse use(update_);
   BindBlob(use.get(), 1, record);
