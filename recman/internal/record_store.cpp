@@ -48,34 +48,38 @@ std::string KeyColumns(std::size_t keys) {
 
 }  // namespace
 
-std::string RecordStore::QuerySql(std::size_t key, Query query, bool withData) {
+std::string RecordStore::QuerySql(std::size_t key, Query query, bool withData, bool nullable) {
   const std::string k = KeyColumn(key);
   const std::string select =
-      std::string(withData ? "SELECT id, data, " : "SELECT id, ") + k + " FROM records WHERE ";
+      std::string(withData ? "SELECT id, data, " : "SELECT id, ") + k + " FROM records";
+  const std::string where = select + " WHERE " + k;
   const std::string ascending = " ORDER BY " + k + ", id LIMIT 1";
   const std::string descending = " ORDER BY " + k + " DESC, id DESC LIMIT 1";
+  // Only a key with the null flag has rows left out of it (NULL); without
+  // the condition the first and last rows are the index's ends, not a seek.
+  const std::string ends = nullable ? where + " IS NOT NULL" : select;
   switch (query) {
     case EqualQuery:
-      return select + k + " = ?1 ORDER BY id LIMIT 1";
+      return where + " = ?1 ORDER BY id LIMIT 1";
     case GreaterQuery:
-      return select + k + " > ?1" + ascending;
+      return where + " > ?1" + ascending;
     case GreaterOrEqualQuery:
-      return select + k + " >= ?1" + ascending;
+      return where + " >= ?1" + ascending;
     case LessQuery:
-      return select + k + " < ?1" + descending;
+      return where + " < ?1" + descending;
     case LessOrEqualQuery:
-      return select + k + " <= ?1" + descending;
+      return where + " <= ?1" + descending;
     case FirstQuery:
-      return select + k + " IS NOT NULL" + ascending;
+      return ends + ascending;
     case LastQuery:
-      return select + k + " IS NOT NULL" + descending;
+      return ends + descending;
     case SameKeyAfterQuery:
-      return select + k + " = ?1 AND id > ?2 ORDER BY id LIMIT 1";
+      return where + " = ?1 AND id > ?2 ORDER BY id LIMIT 1";
     case SameKeyBeforeQuery:
     case QueryCount:
       break;
   }
-  return select + k + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
+  return where + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
 }
 
 namespace {
@@ -208,7 +212,9 @@ int RecordStore::PrepareAll() {
   keyOnlyQueries_.resize(keys);
   for (std::size_t k = 0; k < keys; ++k) {
     for (std::size_t q = 0; q < QueryCount; ++q) {
-      if (const int rc = Prepare(db, QuerySql(k, static_cast<Query>(q), true), queries_[k][q]);
+      if (const int rc =
+              Prepare(db, QuerySql(k, static_cast<Query>(q), true, definition_.keys[k].nullable),
+                      queries_[k][q]);
           rc != SQLITE_OK)
         return rc;
     }
@@ -363,7 +369,9 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
                                    Row& row, bool& found, bool withData) {
   Statement& statement = withData ? queries_[key][query] : keyOnlyQueries_[key][query];
   if (!statement) {
-    if (const int rc = Prepare(connection_.get(), QuerySql(key, query, false), statement);
+    if (const int rc =
+            Prepare(connection_.get(), QuerySql(key, query, false, definition_.keys[key].nullable),
+                    statement);
         rc != SQLITE_OK)
       return Status(rc);
   }

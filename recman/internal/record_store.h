@@ -93,7 +93,7 @@ class RecordStore {
 
   RecordStore(Connection connection, FileDefinition definition);
   int PrepareAll();
-  static std::string QuerySql(std::size_t key, Query query, bool withData);
+  static std::string QuerySql(std::size_t key, Query query, bool withData, bool nullable);
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   int Run(const Statement& statement);
@@ -109,6 +109,7 @@ class RecordStore {
   // Statements die before the connection (declared after it).
   Statement insert_;
   Statement update_;
+  Statement updateData_;  // when no key changes
   Statement delete_;
   Statement keysById_;
   Statement count_;
