@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <random>
 #include <string>
 
@@ -25,6 +26,15 @@ struct RunResult {
   int exitStatus = 0;
   std::vector<std::string> lines;
 };
+
+// A damaged file is kept, with whatever lies beside it, for a closer look.
+std::string KeepForInspection(const std::filesystem::path& dir, std::uint32_t seed) {
+  const auto kept =
+      std::filesystem::temp_directory_path() / ("vellumcraft-damaged-" + std::to_string(seed));
+  std::filesystem::remove_all(kept);
+  std::filesystem::copy(dir, kept);
+  return kept.string();
+}
 
 RunResult RunWriter(const std::string& path, std::uint32_t seed, std::uint32_t base,
                     const std::string& plan) {
@@ -91,7 +101,8 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
     if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
       ++damaged;
-      ADD_FAILURE() << "read " << reading.status << ", " << reading.damaged
+      const std::string kept = KeepForInspection(dir.Path(), seed);
+      ADD_FAILURE() << "kept in " << kept << "; read " << reading.status << ", " << reading.damaged
                     << " damaged records, check " << verified << ": " << report.data();
       break;
     }
