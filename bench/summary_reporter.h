@@ -13,6 +13,8 @@ namespace bench {
 
 class SummaryReporter : public benchmark::ConsoleReporter {
  public:
+  // No colours: the table goes to a file.
+  SummaryReporter() : ConsoleReporter(OO_Tabular) {}
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // "median NAME SECONDS" per benchmark, then "ratio NAME VALUE" per ratio
