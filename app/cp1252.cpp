@@ -85,6 +85,12 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
   out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
+    // A run of ASCII, most of any text, is the same bytes in both.
+    const std::size_t run = i;
+    while (i < utf8.size() && static_cast<std::uint8_t>(utf8[i]) < 0x80)
+      ++i;
+    out.append(utf8.substr(run, i - run));
+    if (i == utf8.size()) break;
     const std::optional<char32_t> c = NextUtf8(utf8, i);
     if (!c) return std::nullopt;
     const std::optional<std::uint8_t> byte = ByteOf(*c);

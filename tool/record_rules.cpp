@@ -1,5 +1,6 @@
 #include "tool/record_rules.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 
@@ -56,12 +57,9 @@ std::optional<std::string> CheckText(std::string_view utf8, std::string& problem
   std::optional<std::string> bytes = FileBytes(utf8, "text", problem);
   if (!bytes) return std::nullopt;
   // As the editor stores them: CR left out, LF a blank.
-  std::string stored;
-  stored.reserve(bytes->size());
-  for (char c : *bytes) {
-    if (c == '\r') continue;
-    stored += c == '\n' ? ' ' : c;
-  }
+  std::string stored = std::move(*bytes);
+  stored.erase(std::remove(stored.begin(), stored.end(), '\r'), stored.end());
+  std::replace(stored.begin(), stored.end(), '\n', ' ');
   if (stored.find('\0') != std::string::npos) {
     problem = "text holds a zero character, which would end it early";
     return std::nullopt;

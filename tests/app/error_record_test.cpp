@@ -85,9 +85,14 @@ TEST(Cp1252, CharactersTheFileCannotHoldAreRefused) {
   for (const char32_t c : {U'\u0100', U'\u03A9', U'\u2028', U'\u4E2D', U'\U0001F600', U'\uFFFD'})
     EXPECT_FALSE(cp1252::CanHold(c)) << static_cast<unsigned>(c);
   // Valid UTF-8 with one foreign character, and malformed UTF-8.
-  for (const char* text : {"a\xCE\xA9", "\xC3", "\xC0\x80", "\xED\xA0\x80", "\xFF"})
+  for (const char* text : {"a\xCE\xA9", "\xC3", "\xC0\x80", "\xED\xA0\x80", "\xFF", "text \xC3"})
     EXPECT_EQ(cp1252::FromUtf8(text), std::nullopt) << text;
   EXPECT_EQ(cp1252::FromUtf8("\xE2\x82\xAC\xC3\xA9"), std::string("\x80\xE9"));
+  // Runs of ASCII between other characters.
+  EXPECT_EQ(cp1252::FromUtf8("ab\xC3\xA9"
+                             "cd\xE2\x82\xAC!"),
+            std::string("ab\xE9"
+                        "cd\x80!"));
 }
 
 TEST(ErrorRecord, WrittenLayout) {
