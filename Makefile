@@ -5,7 +5,9 @@ ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD  ?= build-fuzz
 FUZZ_SECONDS ?= 60
-JOBS        ?= $(shell nproc)
+# nproc can count more processors than the machine lets us use; more than
+# four jobs only adds memory pressure and timing noise to the tests.
+JOBS        ?= $(shell n=$$(nproc); echo $$(( n > 4 ? 4 : n )))
 CMAKE_FLAGS ?=
 
 .PHONY: deps configure build run test test-asan test-reliability fuzz bench format format-check clean
@@ -37,8 +39,6 @@ test-reliability: build
 	@ctest --test-dir $(BUILD) --output-on-failure -L reliability -j $(JOBS); status=$$?; \
 	  cat $(BUILD)/reliability-figures.txt 2>/dev/null; exit $$status
 
-# Release build of the benchmark program and what it runs, then every
-# figure against its anchor (bench/run); not part of test.
 # Each libFuzzer target for FUZZ_SECONDS (0: the saved corpus once), in a
 # clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
 fuzz: deps
@@ -47,6 +47,8 @@ fuzz: deps
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# Release build of the benchmark program and what it runs, then every
+# figure against its anchor (bench/run); not part of test.
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMCRAFT_BUILD_BENCH=ON >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target vellumcraft_bench
