@@ -1,7 +1,9 @@
 #include "tests/reliability/fault_vfs.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -30,7 +32,17 @@ struct Change {
   std::int64_t sizeBefore = 0;
 };
 
-struct PathState {
+// Unsynced changes belong to a file, not to a name: a name may be deleted
+// and made again, or a file renamed over it, while the old file's changes
+// are still in the log, and a sync of one file says nothing of another.
+struct FileId {
+  dev_t device = 0;
+  ino_t inode = 0;
+  auto operator<=>(const FileId&) const = default;
+};
+
+struct FileState {
+  std::string path;  // the name the file was last opened by
   std::vector<Change> unsynced;
 };
 
@@ -40,7 +52,7 @@ struct State {
   std::uint64_t calls = 0;
   bool triggered = false;
   bool dead = false;
-  std::map<std::string, PathState> paths;
+  std::map<FileId, FileState> files;
   sqlite3_vfs* real = nullptr;
   sqlite3_vfs vfs{};
   sqlite3_io_methods methods{};
@@ -56,6 +68,7 @@ struct FaultFile {
   sqlite3_file* real;
   std::string path;
   bool tracked;
+  FileId id;
 };
 
 sqlite3_file* Real(sqlite3_file* file) {
@@ -75,16 +88,70 @@ void PutChange(std::vector<unsigned char>& bytes, int fd, std::int64_t offset) {
   }
 }
 
-// Rebuilds each path as the disk may hold it after a power cut: the synced
+// Whether the logged changes can be this file's: the size they leave and
+// the bytes of the newest write are still there. A file deleted behind the
+// VFS's back may leave its log to a new file given the same inode number.
+template <typename ReadAt>
+bool LogFits(const std::vector<Change>& unsynced, std::int64_t size, ReadAt readAt) {
+  const Change& last = unsynced.back();
+  const std::int64_t end = last.offset + static_cast<std::int64_t>(last.newBytes.size());
+  if (size != (last.isTruncate ? last.offset : std::max(last.sizeBefore, end))) return false;
+  if (last.isTruncate) return true;
+  std::vector<unsigned char> now(last.newBytes.size());
+  return readAt(now, last.offset) && now == last.newBytes;
+}
+
+bool LogFitsDescriptor(const std::vector<Change>& unsynced, int fd) {
+  struct stat info {};
+  if (fstat(fd, &info) != 0) return false;
+  return LogFits(unsynced, info.st_size, [fd](std::vector<unsigned char>& bytes, std::int64_t at) {
+    return pread(fd, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+           static_cast<ssize_t>(bytes.size());
+  });
+}
+
+bool IdOf(const std::string& path, FileId& id) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return false;
+  id = {info.st_dev, info.st_ino};
+  return true;
+}
+
+// The file by the name it was last opened by, or by the name it was renamed
+// to in the same folder; -1 when it is gone, and with it what it held.
+int OpenFile(const FileId& id, const std::string& path) {
+  FileId found;
+  if (IdOf(path, found) && found == id) return open(path.c_str(), O_RDWR | O_CLOEXEC);
+  const auto slash = path.find_last_of('/');
+  const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+  DIR* listing = opendir(folder.c_str());
+  if (listing == nullptr) return -1;
+  int fd = -1;
+  while (const dirent* entry = readdir(listing)) {
+    const std::string candidate = folder + "/" + entry->d_name;
+    if (entry->d_ino == id.inode && IdOf(candidate, found) && found == id) {
+      fd = open(candidate.c_str(), O_RDWR | O_CLOEXEC);
+      break;
+    }
+  }
+  closedir(listing);
+  return fd;
+}
+
+// Rebuilds each file as the disk may hold it after a power cut: the synced
 // state plus the chosen part of the unsynced changes.
 void WritePowerCutState(State& state) {
   std::mt19937 random(state.plan.seed);
-  for (auto& [path, pathState] : state.paths) {
-    if (pathState.unsynced.empty()) continue;
-    const int fd = open(path.c_str(), O_RDWR);
+  for (auto& [id, fileState] : state.files) {
+    if (fileState.unsynced.empty()) continue;
+    const int fd = OpenFile(id, fileState.path);
     if (fd < 0) continue;
+    if (!LogFitsDescriptor(fileState.unsynced, fd)) {
+      close(fd);
+      continue;
+    }
     // Back to the synced state, undoing the changes newest first.
-    for (auto it = pathState.unsynced.rbegin(); it != pathState.unsynced.rend(); ++it) {
+    for (auto it = fileState.unsynced.rbegin(); it != fileState.unsynced.rend(); ++it) {
       if (it->isTruncate) {
         if (ftruncate(fd, it->sizeBefore) != 0) break;
         PutChange(it->oldBytes, fd, it->offset);
@@ -94,7 +161,7 @@ void WritePowerCutState(State& state) {
       }
     }
     std::vector<Change*> landing;
-    for (Change& change : pathState.unsynced) {
+    for (Change& change : fileState.unsynced) {
       const bool lands = state.plan.mode != PowerCutMode::DropAll && (random() & 1u) != 0;
       if (lands) landing.push_back(&change);
     }
@@ -114,7 +181,7 @@ void WritePowerCutState(State& state) {
     }
     fsync(fd);
     close(fd);
-    pathState.unsynced.clear();
+    fileState.unsynced.clear();
   }
 }
 
@@ -179,57 +246,64 @@ int FaultRead(sqlite3_file* file, void* buffer, int amount, sqlite3_int64 offset
   return Real(file)->pMethods->xRead(Real(file), buffer, amount, offset);
 }
 
+void Log(FaultFile* f, Change change) {
+  State& state = Global();
+  std::lock_guard lock(state.mutex);
+  state.files[f->id].unsynced.push_back(std::move(change));
+}
+
+// Changes are logged only once they have happened: a write the disk refused
+// must not land at a power cut.
 int FaultWrite(sqlite3_file* file, const void* buffer, int amount, sqlite3_int64 offset) {
   if (const int rc = BeforeCall(Writes); rc != SQLITE_OK) return rc;
   FaultFile* f = Fault(file);
   sqlite3_file* real = f->real;
-  if (f->tracked) {
-    Change change;
-    change.offset = offset;
-    change.newBytes.assign(static_cast<const unsigned char*>(buffer),
-                           static_cast<const unsigned char*>(buffer) + amount);
-    if (FileSizeOf(real, change.sizeBefore) == SQLITE_OK && offset < change.sizeBefore) {
-      const auto oldAmount = std::min<std::int64_t>(amount, change.sizeBefore - offset);
-      change.oldBytes.resize(static_cast<std::size_t>(oldAmount));
-      const int rc =
-          real->pMethods->xRead(real, change.oldBytes.data(), static_cast<int>(oldAmount), offset);
-      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
-    }
-    State& state = Global();
-    std::lock_guard lock(state.mutex);
-    state.paths[f->path].unsynced.push_back(std::move(change));
+  if (!f->tracked) return real->pMethods->xWrite(real, buffer, amount, offset);
+  Change change;
+  change.offset = offset;
+  change.newBytes.assign(static_cast<const unsigned char*>(buffer),
+                         static_cast<const unsigned char*>(buffer) + amount);
+  if (const int rc = FileSizeOf(real, change.sizeBefore); rc != SQLITE_OK) return rc;
+  if (offset < change.sizeBefore) {
+    const auto oldAmount = std::min<std::int64_t>(amount, change.sizeBefore - offset);
+    change.oldBytes.resize(static_cast<std::size_t>(oldAmount));
+    const int rc =
+        real->pMethods->xRead(real, change.oldBytes.data(), static_cast<int>(oldAmount), offset);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
   }
-  return real->pMethods->xWrite(real, buffer, amount, offset);
+  const int rc = real->pMethods->xWrite(real, buffer, amount, offset);
+  if (rc == SQLITE_OK) Log(f, std::move(change));
+  return rc;
 }
 
 int FaultTruncate(sqlite3_file* file, sqlite3_int64 size) {
   if (const int rc = BeforeCall(Truncates); rc != SQLITE_OK) return rc;
   FaultFile* f = Fault(file);
   sqlite3_file* real = f->real;
-  if (f->tracked) {
-    Change change;
-    change.isTruncate = true;
-    change.offset = size;
-    if (FileSizeOf(real, change.sizeBefore) == SQLITE_OK && size < change.sizeBefore) {
-      change.oldBytes.resize(static_cast<std::size_t>(change.sizeBefore - size));
-      const int rc = real->pMethods->xRead(real, change.oldBytes.data(),
-                                           static_cast<int>(change.oldBytes.size()), size);
-      if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
-    }
-    State& state = Global();
-    std::lock_guard lock(state.mutex);
-    state.paths[f->path].unsynced.push_back(std::move(change));
+  if (!f->tracked) return real->pMethods->xTruncate(real, size);
+  Change change;
+  change.isTruncate = true;
+  change.offset = size;
+  if (const int rc = FileSizeOf(real, change.sizeBefore); rc != SQLITE_OK) return rc;
+  if (size < change.sizeBefore) {
+    change.oldBytes.resize(static_cast<std::size_t>(change.sizeBefore - size));
+    const int rc = real->pMethods->xRead(real, change.oldBytes.data(),
+                                         static_cast<int>(change.oldBytes.size()), size);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
   }
-  return real->pMethods->xTruncate(real, size);
+  const int rc = real->pMethods->xTruncate(real, size);
+  if (rc == SQLITE_OK) Log(f, std::move(change));
+  return rc;
 }
 
+// A sync writes out the whole file, whichever handle made the changes.
 int FaultSync(sqlite3_file* file, int flags) {
   if (const int rc = BeforeCall(Syncs); rc != SQLITE_OK) return rc;
   const int rc = Real(file)->pMethods->xSync(Real(file), flags);
   if (rc == SQLITE_OK && Fault(file)->tracked) {
     State& state = Global();
     std::lock_guard lock(state.mutex);
-    state.paths[Fault(file)->path].unsynced.clear();
+    state.files[Fault(file)->id].unsynced.clear();
   }
   return rc;
 }
@@ -282,7 +356,25 @@ int FaultOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
   new (&f->path) std::string(name != nullptr ? name : "");
   // Temporary files vanish with the process; only named ones need a model.
   f->tracked = name != nullptr &&
-               (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)) != 0;
+               (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)) != 0 &&
+               IdOf(f->path, f->id);
+  if (f->tracked) {
+    std::lock_guard lock(state.mutex);
+    const auto known = state.files.find(f->id);
+    if (known != state.files.end() && !known->second.unsynced.empty()) {
+      std::int64_t size = 0;
+      sqlite3_file* real = f->real;
+      const bool fits =
+          FileSizeOf(real, size) == SQLITE_OK &&
+          LogFits(known->second.unsynced, size,
+                  [real](std::vector<unsigned char>& bytes, std::int64_t at) {
+                    return real->pMethods->xRead(real, bytes.data(), static_cast<int>(bytes.size()),
+                                                 at) == SQLITE_OK;
+                  });
+      if (!fits) known->second.unsynced.clear();
+    }
+    state.files[f->id].path = f->path;
+  }
   (void)vfs;
   f->base.pMethods = &state.methods;
   return SQLITE_OK;
@@ -290,9 +382,9 @@ int FaultOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* file, int f
 
 int FaultDelete(sqlite3_vfs*, const char* name, int syncDir) {
   State& state = Global();
-  {
+  if (FileId id; IdOf(name, id)) {
     std::lock_guard lock(state.mutex);
-    state.paths.erase(name);
+    state.files.erase(id);
   }
   return state.real->xDelete(state.real, name, syncDir);
 }

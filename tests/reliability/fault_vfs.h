@@ -9,7 +9,10 @@
 //   - cut the power: of the writes not yet synced, drop some, reorder them
 //     or tear them at a sector boundary, put the disk in that state and end
 //     the process.
-// Deleting and renaming files, and directory entries, are outside its model.
+// Unsynced changes are kept per file (device and inode), so a name deleted
+// and made again, or a file renamed, keeps each file's own; whether a
+// deletion, a rename or a new directory entry itself survives is outside
+// its model.
 #pragma once
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -26,6 +27,28 @@ struct RunResult {
   int exitStatus = 0;
   std::vector<std::string> lines;
 };
+
+// Nothing ever syncs the WAL index beside the file: after a power cut it
+// may hold anything, or be gone. SQLite must rebuild it from the WAL.
+void LeaveTheIndexAsAPowerCutMay(const std::string& path, std::mt19937& random) {
+  const std::string index = path + "-shm";
+  std::error_code error;
+  const auto size = std::filesystem::file_size(index, error);
+  if (error) return;
+  switch (random() % 3) {
+    case 0:
+      return;
+    case 1:
+      std::filesystem::remove(index, error);
+      return;
+    default: {
+      std::string bytes(size, '\0');
+      for (char& c : bytes)
+        c = static_cast<char>(random());
+      std::ofstream(index, std::ios::binary | std::ios::trunc) << bytes;
+    }
+  }
+}
 
 // A damaged file is kept, with whatever lies beside it, for a closer look.
 std::string KeepForInspection(const std::filesystem::path& dir, std::uint32_t seed) {
@@ -52,6 +75,8 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
   const std::uint32_t seed = CampaignSeed();
   SCOPED_TRACE("VELLUMCRAFT_SEED=" + std::to_string(seed));
   std::mt19937 random(seed);
+  // Apart, so that a seed keeps choosing the same cuts.
+  std::mt19937 indexRandom(seed ^ 0x5eedu);
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
   ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
@@ -96,6 +121,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
         ADD_FAILURE() << line;
       }
     }
+    LeaveTheIndexAsAPowerCutMay(path, indexRandom);
     const FileReading reading = ReadFile(path);
     std::array<char, 2048> report{};
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
