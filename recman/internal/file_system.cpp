@@ -130,6 +130,17 @@ int SyncDirectory(const std::string& directory) {
   return result;
 }
 
+void LetWalFilesFollowTheFile(const std::string& path) {
+  if (access(path.c_str(), W_OK) != 0) return;
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string beside = path + suffix;
+    struct stat info {};
+    if (lstat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != geteuid() || (info.st_mode & S_IWUSR) != 0) continue;
+    chmod(beside.c_str(), static_cast<mode_t>((info.st_mode & 07777) | S_IWUSR));
+  }
+}
+
 void RemoveDatabaseFiles(const std::string& path) {
   for (const char* suffix : {"", "-wal", "-shm", "-journal"})
     unlink((path + suffix).c_str());

@@ -49,6 +49,12 @@ int PublishWithoutReplace(const std::string& from, const std::string& to);
 // Makes the directory's entries durable. 0 or the errno.
 int SyncDirectory(const std::string& directory);
 
+// SQLite gives a new WAL and index the file's modes of the moment: after an
+// open of a file its owner could only read, they would refuse every write
+// once the file is writable again. Gives the user's own ones back write
+// access when the user may write the file.
+void LetWalFilesFollowTheFile(const std::string& path);
+
 // Removes a database that SQLite has closed, with its journal files.
 void RemoveDatabaseFiles(const std::string& path);
 

@@ -17,6 +17,7 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
     return status::Success;
   }
 
+  LetWalFilesFollowTheFile(path);
   if (const std::int16_t status = RecordStore::Probe(path); status != status::Success)
     return status;
   // Without trustworthy shared memory the file is held by one process at a

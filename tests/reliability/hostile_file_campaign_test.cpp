@@ -1,10 +1,13 @@
 // Hostile files: whatever lies under the name, an open answers a clear
 // status or works, a file that opens can be stated and read to its end, the
 // storage check answers, nothing crashes, and the folder holds exactly what
-// it held before, byte for byte.
+// it held before, byte for byte. Read-only files and folders are opened by a
+// worker that is not root, for whom their permissions hold.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -20,6 +23,7 @@
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
+#include "tests/reliability/unprivileged.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -42,6 +46,13 @@ std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
     files[entry.path().filename().string()] =
         entry.is_regular_file() ? Read(entry.path().string()) : Bytes("(not a file)");
   return files;
+}
+
+std::string Names(const std::map<std::string, Bytes>& files) {
+  std::string names;
+  for (const auto& [name, bytes] : files)
+    names += (names.empty() ? "" : ", ") + name + " (" + std::to_string(bytes.size()) + " bytes)";
+  return names.empty() ? "nothing" : names;
 }
 
 void Sql(const std::string& path, const std::string& sql) {
@@ -196,6 +207,28 @@ void ReadEverything(recmantest::EngineFile& file) {
   }
 }
 
+struct PermissionCase {
+  std::string title;
+  fs::perms file;
+  fs::perms folder;
+  // Open modes 0 (normal), -2 (read-only) and -4 (exclusive).
+  std::array<std::int16_t, 3> opens;
+  // A reader that may not write the file cannot remove the empty WAL and the
+  // index it needed; the next writer does.
+  bool walFilesStay = false;
+};
+
+// As docs/file-format.md has it: a file the user may only read opens for
+// reading and refuses writes and exclusive opens; without write access to
+// the folder nothing opens, since the WAL and its index live there.
+const PermissionCase PermissionCases[] = {
+    {"a read-only file", fs::perms(0444), fs::perms(0755), {0, 0, 46}, true},
+    {"a read-only folder", fs::perms(0644), fs::perms(0555), {46, 46, 46}},
+    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), {46, 46, 46}},
+    {"a file the user may not read", fs::perms(0200), fs::perms(0755), {46, 46, 46}},
+    {"a folder the user may not enter", fs::perms(0644), fs::perms(0600), {46, 46, 46}},
+};
+
 TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
   const std::array<std::int16_t, 6> clear{0, 2, 11, 12, 30, 46};
   std::map<std::int16_t, int> byStatus;
@@ -226,11 +259,56 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
       ADD_FAILURE() << "opening changed the folder (answered " << status << ")";
     }
   }
+  // Permissions hold only for someone other than root: the worker drops to
+  // nobody before it opens anything.
+  const std::string ours = OurFile();
+  std::size_t files = corpus.size();
+  for (const PermissionCase& row : PermissionCases) {
+    SCOPED_TRACE(row.title);
+    ReachableDir place;
+    const fs::path folder = place.Path() / "case";
+    fs::create_directory(folder);
+    const std::string path = (folder / "BTRIEVE.ERR").string();
+    Put(path, ours);
+    ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
+    fs::permissions(path, row.file);
+    fs::permissions(folder, row.folder);
+    auto before = Snapshot(folder);
+    const UnprivilegedOpens run = OpenAsAnotherUser(path);
+    ++files;
+    ++byStatus[run.opens[0]];
+    EXPECT_EQ(run.exitStatus, 0);
+    EXPECT_EQ(run.user, WorkerUser());
+    EXPECT_EQ(run.opens, row.opens)
+        << "opens answered " << run.opens[0] << ", " << run.opens[1] << ", " << run.opens[2];
+    for (const std::int16_t status : run.opens) {
+      if (std::find(clear.begin(), clear.end(), status) == clear.end()) ++unclear;
+    }
+    // What opened reads all it holds and writes nothing.
+    for (const std::string& line : run.other) {
+      const std::string what = line.substr(0, line.find(' '));
+      const std::map<std::string, std::string> expected{
+          {"insert", "insert 46"}, {"records", "records 30"}, {"close", "close 0"}};
+      EXPECT_EQ(line, expected.count(what) != 0 ? expected.at(what) : "nothing else");
+    }
+    auto after = Snapshot(folder);
+    if (row.walFilesStay) {
+      EXPECT_EQ(after.count("BTRIEVE.ERR-shm"), 1u);
+      after.erase("BTRIEVE.ERR-shm");
+      before["BTRIEVE.ERR-wal"] = "";
+    }
+    if (after != before) {
+      ++changed;
+      ADD_FAILURE() << "opening changed the folder: " << Names(before) << " became "
+                    << Names(after);
+    }
+  }
+
   std::string statuses;
   for (const auto& [status, count] : byStatus)
     statuses +=
         (statuses.empty() ? "" : ", ") + std::to_string(count) + " x " + std::to_string(status);
-  ClosingLine("hostile files: " + std::to_string(corpus.size()) + " files (" + statuses + "), " +
+  ClosingLine("hostile files: " + std::to_string(files) + " files (" + statuses + "), " +
               std::to_string(unclear) + " unclear statuses, " + std::to_string(changed) +
               " changed by opening, 0 crashes");
   EXPECT_EQ(unclear + changed, 0);

@@ -12,6 +12,7 @@
 #include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/reliability/test_records.h"
+#include "tests/reliability/unprivileged.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -90,6 +91,32 @@ void MidCheckpointCase(bool indexBeside) {
 TEST(CrashMidCheckpoint, AFileWhosePagesOnlyItsWalMakesWholeStillOpens) {
   for (const bool indexBeside : {false, true})
     MidCheckpointCase(indexBeside);
+}
+
+// An open of a file its owner could only read leaves the WAL and its index
+// read-only too; once the file is writable again they must not refuse the
+// owner's writes.
+TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
+  ReachableDir place;
+  const fs::path folder = place.Path() / "case";
+  ASSERT_TRUE(fs::create_directory(folder));
+  const std::string path = (folder / "BTRIEVE.ERR").string();
+  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
+  ASSERT_NO_FATAL_FAILURE(InsertRange(path, 1, 30));
+  ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
+  fs::permissions(path, fs::perms(0444));
+  const UnprivilegedOpens reading = OpenAsAnotherUser(path);
+  ASSERT_EQ(reading.user, WorkerUser());
+  ASSERT_EQ(reading.opens[0], 0);
+  ASSERT_TRUE(fs::exists(path + "-shm"));
+
+  fs::permissions(path, fs::perms(0644));
+  const UnprivilegedOpens writing = OpenAsAnotherUser(path);
+  EXPECT_EQ(writing.opens, (std::array<std::int16_t, 3>{0, 0, 0}));
+  // The exclusive open finds the record the normal one inserted.
+  EXPECT_EQ(writing.other, (std::vector<std::string>{"insert 0", "records 31", "close 0",
+                                                     "insert 46", "records 31", "close 0",
+                                                     "insert 5", "records 31", "close 0"}));
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 //       "closed"
 //   contend FILE ID OPS SEED    mixed operations against other workers,
 //       retrying every busy answer; one "result ..." line at the end
+//   unprivileged FILE           as nobody when started by root: "user N",
+//       then for open modes 0, -2 and -4 "open MODE STATUS" and, when it
+//       opened, "insert STATUS", "records N" and "close STATUS"
+#include <grp.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -142,6 +146,42 @@ int CrashOperation(const std::string& path, const std::string& name) {
     }
   }
   Say("closed");
+  return 0;
+}
+
+// Root passes every permission check; the files' modes only hold for
+// someone else.
+bool DropPrivileges() {
+  constexpr uid_t Nobody = 65534;
+  constexpr gid_t NoGroup = 65534;
+  if (geteuid() != 0) return true;
+  return setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
+         setresuid(Nobody, Nobody, Nobody) == 0 && geteuid() == Nobody;
+}
+
+int OpenUnprivileged(const std::string& path) {
+  if (!DropPrivileges()) {
+    Say("fail drop");
+    return 3;
+  }
+  Say("user " + std::to_string(geteuid()));
+  for (const std::int8_t mode : std::array<std::int8_t, 3>{0, -2, -4}) {
+    recmantest::EngineFile file;
+    const std::int16_t opened = file.Open(path, mode);
+    Say("open " + std::to_string(mode) + " " + std::to_string(opened));
+    if (opened != 0) continue;
+    Say("insert " + std::to_string(Write(file, 2, 1000, 1)));
+    int records = 0;
+    std::vector<std::uint8_t> record(RecordLength);
+    std::array<std::uint8_t, 2> key{};
+    for (std::uint16_t operation = 12; records < 100000; operation = 6) {
+      std::uint16_t length = RecordLength;
+      if (file.Call(operation, record, length, key) != 0) break;
+      ++records;
+    }
+    Say("records " + std::to_string(records));
+    Say("close " + std::to_string(file.Close()));
+  }
   return 0;
 }
 
@@ -350,6 +390,8 @@ int main(int argc, char** argv) {
   if (args.size() == 5 && args[0] == "contend")
     return Contender(args[1], std::stoi(args[2]), static_cast<std::uint32_t>(std::stoul(args[4])))
         .Run(std::stol(args[3]));
-  std::cerr << "usage: writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED\n";
+  if (args.size() == 2 && args[0] == "unprivileged") return OpenUnprivileged(args[1]);
+  std::cerr << "usage: writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED"
+               " | unprivileged FILE\n";
   return 2;
 }

@@ -1,0 +1,45 @@
+// Opens made by someone other than root, for whom the files' permissions
+// hold: the worker drops to nobody (65534) when the tests run as root, and
+// stays who it is otherwise.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace reliability {
+
+// A fresh folder under /tmp, which anyone may pass through whatever TMPDIR
+// is, open to all for reading (0755); removed with everything in it.
+class ReachableDir {
+ public:
+  ReachableDir();
+  ~ReachableDir();
+  ReachableDir(const ReachableDir&) = delete;
+  ReachableDir& operator=(const ReachableDir&) = delete;
+  const std::filesystem::path& Path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Makes path the worker's own (nobody's when root runs the tests); false
+// when that failed.
+bool GiveToWorker(const std::filesystem::path& path);
+// The user id the worker says it runs as.
+std::string WorkerUser();
+
+struct UnprivilegedOpens {
+  int exitStatus = -1;
+  std::string user;
+  // Open modes 0 (normal), -2 (read-only) and -4 (exclusive); -1 not said.
+  std::array<std::int16_t, 3> opens{-1, -1, -1};
+  std::vector<std::string> other;  // the insert, records and close lines
+};
+
+// The worker's "unprivileged" run on path.
+UnprivilegedOpens OpenAsAnotherUser(const std::string& path);
+
+}  // namespace reliability
