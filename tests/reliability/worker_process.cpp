@@ -15,7 +15,8 @@ extern char** environ;
 namespace reliability {
 
 WorkerProcess::WorkerProcess(const std::vector<std::string>& arguments,
-                             const std::vector<std::string>& environment) {
+                             const std::vector<std::string>& environment,
+                             const std::string& otherProgram) {
   std::signal(SIGPIPE, SIG_IGN);
   std::array<int, 2> input{};
   std::array<int, 2> output{};
@@ -25,7 +26,7 @@ WorkerProcess::WorkerProcess(const std::vector<std::string>& arguments,
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input[0], 0);
   posix_spawn_file_actions_adddup2(&actions, output[1], 1);
-  std::string program = RELIABILITY_WORKER;
+  std::string program = otherProgram.empty() ? RELIABILITY_WORKER : otherProgram;
   std::vector<std::string> args{program};
   args.insert(args.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;

@@ -15,9 +15,11 @@ namespace reliability {
 class WorkerProcess {
  public:
   // arguments follow the program name; environment entries are NAME=value
-  // added to this process's own.
+  // added to this process's own. The program is the reliability worker
+  // unless another is named.
   explicit WorkerProcess(const std::vector<std::string>& arguments,
-                         const std::vector<std::string>& environment = {});
+                         const std::vector<std::string>& environment = {},
+                         const std::string& program = "");
   ~WorkerProcess();
   WorkerProcess(const WorkerProcess&) = delete;
   WorkerProcess& operator=(const WorkerProcess&) = delete;
