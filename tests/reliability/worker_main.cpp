@@ -16,6 +16,7 @@
 //       opened, "insert STATUS", "records N" and "close STATUS"
 #include <grp.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <array>
@@ -155,8 +156,11 @@ bool DropPrivileges() {
   constexpr uid_t Nobody = 65534;
   constexpr gid_t NoGroup = 65534;
   if (geteuid() != 0) return true;
+  // A process that changed who it is may not be traced, which
+  // LeakSanitizer must do to check it at the end.
   return setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-         setresuid(Nobody, Nobody, Nobody) == 0 && geteuid() == Nobody;
+         setresuid(Nobody, Nobody, Nobody) == 0 && geteuid() == Nobody &&
+         prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
 int OpenUnprivileged(const std::string& path) {
