@@ -30,7 +30,7 @@ void EditorWindow::ShowRecord() {
   // Texts set here clear the change marks: a loaded form counts as unchanged.
   numberEdit_->setText(QString::fromStdString(NumberToText(record.Number)));
   nameEdit_->setText(FromFileBytes(record.Name));
-  textEdit_->setPlainText(FromFileBytes(record.Text));
+  textEdit_->ShowText(FromFileBytes(record.Text));
   isNewRecord_ = false;
 }
 
@@ -38,7 +38,7 @@ void EditorWindow::ResetForm() {
   // clear() would set the change mark; an empty text does not.
   numberEdit_->setText(QStringLiteral("0"));
   nameEdit_->setText(QString());
-  textEdit_->setPlainText(QString());
+  textEdit_->ShowText(QString());
   isNewRecord_ = true;
   numberEdit_->setFocus(Qt::OtherFocusReason);
   numberEdit_->setSelection(0, 1);

@@ -7,10 +7,11 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <algorithm>
 #include <vector>
 
-#include "app/file_characters.h"
+#include "app/cp1252.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ bool IsLineBreak(QChar c) {
 // Line breaks come in as separators and are stored as blanks.
 bool FieldCanHold(const QString& text) {
   for (const QChar c : text) {
-    if (!IsLineBreak(c) && c != u'\r' && !FileCanHold(QString(c))) return false;
+    if (!IsLineBreak(c) && c != u'\r' && !cp1252::CanHold(c.unicode())) return false;
   }
   return true;
 }
@@ -29,8 +30,13 @@ bool FieldCanHold(const QString& text) {
 }  // namespace
 
 TabEdit::TabEdit(QWidget* parent) : QPlainTextEdit(parent) {
+  document()->firstBlock().layout()->setCacheEnabled(true);
+  // Emitted before the document's layout hears of the change.
   connect(document(), &QTextDocument::contentsChange, this,
-          [this](int position, int /*removed*/, int added) { EnforceLimits(position, added); });
+          [this](int position, int /*removed*/, int added) {
+            CacheLayouts(position, added);
+            EnforceLimits(position, added);
+          });
 }
 
 QString TabEdit::Text() const {
@@ -44,6 +50,32 @@ QString TabEdit::Text() const {
 
 int TabEdit::Length() const {
   return document()->characterCount() - 1;
+}
+
+void TabEdit::ShowText(const QString& text) {
+  QTextDocument* doc = document();
+  const bool undo = doc->isUndoRedoEnabled();
+  const bool hadSelection = textCursor().hasSelection();
+  // Turning it off empties the history, and nothing of this goes in.
+  doc->setUndoRedoEnabled(false);
+  // Replaced in place inside one edit block, where the cursor's moves lay
+  // nothing out, and with no pass to reset the format: the text is laid out
+  // once, when the caret goes to the start.
+  QTextCursor cursor(doc);
+  cursor.beginEditBlock();
+  cursor.setPosition(0);
+  cursor.setPosition(Length(), QTextCursor::KeepAnchor);
+  cursor.insertText(text);
+  cursor.endEditBlock();
+  doc->setUndoRedoEnabled(undo);
+  doc->setModified(false);
+  if (text.isEmpty() && !hadSelection) {
+    // The caret is at the start already, with no selection to repaint.
+    ensureCursorVisible();
+  } else {
+    // Unlike setTextCursor, leaves the caret's blink as it was.
+    moveCursor(QTextCursor::Start);
+  }
 }
 
 bool TabEdit::event(QEvent* event) {
@@ -86,16 +118,27 @@ void TabEdit::insertFromMimeData(const QMimeData* source) {
   QPlainTextEdit::insertFromMimeData(source);
 }
 
+void TabEdit::CacheLayouts(int position, int added) {
+  const QTextDocument* doc = document();
+  const QTextBlock last = doc->findBlock(position + added);
+  for (QTextBlock block = doc->findBlock(position); block.isValid(); block = block.next()) {
+    block.layout()->setCacheEnabled(true);
+    if (block == last) break;
+  }
+}
+
 void TabEdit::EnforceLimits(int position, int added) {
   if (enforcing_ || added <= 0) return;
   QTextDocument* doc = document();
   // The change may be reported past the end (the final separator).
   const int end = std::clamp(position + added, 0, Length());
   const int begin = std::clamp(position, 0, end);
+  // One copy of the text: characterAt searches the document for each one.
+  const QString text = doc->toRawText();
   std::vector<int> refused;
   for (int i = end - 1; i >= begin; --i) {
-    const QChar c = doc->characterAt(i);
-    if (!IsLineBreak(c) && !FileCanHold(QString(c))) refused.push_back(i);
+    const QChar c = text[i];
+    if (!IsLineBreak(c) && !cp1252::CanHold(c.unicode())) refused.push_back(i);
   }
   const int excess = Length() - static_cast<int>(refused.size()) - MaxLength;
   if (refused.empty() && excess <= 0) return;

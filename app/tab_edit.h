@@ -20,6 +20,9 @@ class TabEdit : public QPlainTextEdit {
   QString Text() const;
   // Characters in the field, each line break counting as one.
   int Length() const;
+  // Shows text as setPlainText does (unchanged, no undo, the cursor and the
+  // view at the start), laying it out once instead of three times.
+  void ShowText(const QString& text);
 
  protected:
   bool event(QEvent* event) override;
@@ -28,6 +31,9 @@ class TabEdit : public QPlainTextEdit {
   void insertFromMimeData(const QMimeData* source) override;
 
  private:
+  // Keeps the shaped glyphs of the changed blocks after their layout, which
+  // would otherwise shape them again to place the cursor and to paint.
+  void CacheLayouts(int position, int added);
   // Whatever way an edit came in, what the field cannot take is taken out
   // again before anyone reads the text.
   void EnforceLimits(int position, int added);
