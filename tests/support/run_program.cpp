@@ -12,7 +12,7 @@
 #include <cstring>
 #include <stdexcept>
 
-extern char** environ;
+#include "tests/support/spawn_arguments.h"
 
 namespace testsupport {
 namespace {
@@ -51,18 +51,10 @@ ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string
   posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
   posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
 
-  std::vector<char*> args;
-  for (const std::string& a : argv)
-    args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  std::vector<std::string> environment;
-  for (char** e = environ; *e != nullptr; ++e)
-    environment.emplace_back(*e);
-  environment.insert(environment.end(), extraEnvironment.begin(), extraEnvironment.end());
-  std::vector<char*> env;
-  for (std::string& e : environment)
-    env.push_back(e.data());
-  env.push_back(nullptr);
+  std::vector<std::string> arguments = argv;
+  std::vector<std::string> environment = EnvironmentWith(extraEnvironment);
+  const std::vector<char*> args = NullTerminated(arguments);
+  const std::vector<char*> env = NullTerminated(environment);
 
   pid_t child = 0;
   const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());

@@ -1,0 +1,53 @@
+// A helper program of the tests in its own process, spoken to in lines:
+// commands go to its standard input, answers come from its standard output.
+// Started with posix_spawn: a forked copy of this process would carry its
+// SQLite state and locks along. The child may end by itself or be killed at
+// any moment.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class LineChild {
+ public:
+  // program is a path; arguments follow its name; environment entries are
+  // NAME=value added to this process's own. Throws std::runtime_error when
+  // the program cannot be started.
+  LineChild(const std::string& program, const std::vector<std::string>& arguments,
+            const std::vector<std::string>& environment = {});
+  // Kills the child unless it has ended, and waits for it.
+  ~LineChild();
+  LineChild(const LineChild&) = delete;
+  LineChild& operator=(const LineChild&) = delete;
+
+  // One line to the child; lost without a word when the child is gone.
+  void Send(const std::string& line);
+  // The next line, or none when nothing came within timeoutMs or the child
+  // closed its output.
+  std::optional<std::string> ReadLine(int timeoutMs);
+  // Every line still in the pipe; call after the end.
+  std::vector<std::string> RemainingLines();
+  // The child reads the end of its input.
+  void CloseInput();
+
+  // Waits for the end: the exit status, or 128 + the signal.
+  int Wait();
+  // The same, or none while the child still runs after timeoutMs.
+  std::optional<int> WaitFor(int timeoutMs);
+  // SIGKILL unless the child has ended, then Wait.
+  void Kill();
+
+ private:
+  pid_t pid_ = -1;
+  int toChild_ = -1;
+  int fromChild_ = -1;
+  std::string pending_;
+  std::optional<int> endStatus_;
+};
+
+}  // namespace testsupport
