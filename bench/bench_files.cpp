@@ -56,7 +56,7 @@ void BenchFiles::Build(const std::string& path, const std::vector<std::int16_t>&
   EngineHandle file(path);
   if (file.OpenStatus() != 0) Fail("opening " + path, file.OpenStatus());
   // One transaction: one sync for the whole file.
-  CallWithoutFile(op::Begin, nullptr, 0, nullptr, 0, 0);
+  CallWithoutFile(op::BeginTransaction, nullptr, 0, nullptr, 0, 0);
   std::array<std::uint8_t, 2> key{};
   for (const std::int16_t number : numbers) {
     RecordBytes record = RecordOf(number);
@@ -65,7 +65,8 @@ void BenchFiles::Build(const std::string& path, const std::vector<std::int16_t>&
         status != 0)
       Fail("filling " + path, status);
   }
-  if (const std::int16_t status = CallWithoutFile(op::End, nullptr, 0, nullptr, 0, 0); status != 0)
+  if (const std::int16_t status = CallWithoutFile(op::EndTransaction, nullptr, 0, nullptr, 0, 0);
+      status != 0)
     Fail("committing " + path, status);
 }
 
@@ -92,11 +93,11 @@ const std::string& BenchFiles::Writes() {
 
 bool BenchFiles::FreeAgain(int count) {
   EngineHandle file(Writes());
-  if (CallWithoutFile(op::Begin, nullptr, 0, nullptr, 0, 0) != 0) return false;
+  if (CallWithoutFile(op::BeginTransaction, nullptr, 0, nullptr, 0, 0) != 0) return false;
   bool deleted = true;
   for (int n = 0; n < count; ++n)
     deleted = file.DeleteNumber(static_cast<std::int16_t>(n)) == 0 && deleted;
-  return CallWithoutFile(op::End, nullptr, 0, nullptr, 0, 0) == 0 && deleted;
+  return CallWithoutFile(op::EndTransaction, nullptr, 0, nullptr, 0, 0) == 0 && deleted;
 }
 
 const std::string& BenchFiles::EmptyFile() {

@@ -6,28 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "recman/internal/engine.h"
+#include "recman/internal/status_codes.h"
+
 namespace bench {
 
-namespace op {
-inline constexpr std::uint16_t Open = 0;
-inline constexpr std::uint16_t Close = 1;
-inline constexpr std::uint16_t Insert = 2;
-inline constexpr std::uint16_t Update = 3;
-inline constexpr std::uint16_t Delete = 4;
-inline constexpr std::uint16_t GetEqual = 5;
-inline constexpr std::uint16_t GetNext = 6;
-inline constexpr std::uint16_t GetPrevious = 7;
-inline constexpr std::uint16_t GetFirst = 12;
-inline constexpr std::uint16_t GetLast = 13;
-inline constexpr std::uint16_t Create = 14;
-inline constexpr std::uint16_t Stat = 15;
-inline constexpr std::uint16_t Begin = 19;
-inline constexpr std::uint16_t End = 20;
-inline constexpr std::uint16_t KeyOnly = 50;
-}  // namespace op
-
-inline constexpr std::int16_t KeyNotFound = 4;
-inline constexpr std::int16_t EndOfFile = 9;
+// The engine's own operation codes; its statuses are recman::status.
+namespace op = recman::opcode;
 
 class EngineHandle {
  public:

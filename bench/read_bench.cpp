@@ -55,7 +55,7 @@ void EngineEqual(benchmark::State& state) {
 }
 
 void EngineKeyOnly(benchmark::State& state) {
-  EngineLookup(state, op::GetEqual + op::KeyOnly);
+  EngineLookup(state, op::GetEqual + op::KeyOnlyBias);
 }
 
 void RawEqual(benchmark::State& state) {
@@ -98,7 +98,8 @@ void EngineStep(benchmark::State& state, std::uint16_t step, std::uint16_t resta
   for (auto _ : state) {
     length = static_cast<std::uint16_t>(data.size());
     std::int16_t status = file.Call(step, data.data(), length, &key, 2);
-    if (status == EndOfFile) status = file.Call(restart, data.data(), length, &key, 2);
+    if (status == recman::status::EndOfFile)
+      status = file.Call(restart, data.data(), length, &key, 2);
     if (status != 0) {
       state.SkipWithError("step failed");
       break;

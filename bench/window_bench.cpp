@@ -207,11 +207,12 @@ void WindowSaveCalls(benchmark::State& state) {
       std::int16_t wanted = n;
       const auto start = Clock::now();
       std::uint16_t none = 0;
-      const std::int16_t look = file.Call(op::GetEqual + op::KeyOnly, nullptr, none, &wanted, 2);
+      const std::int16_t look =
+          file.Call(op::GetEqual + op::KeyOnlyBias, nullptr, none, &wanted, 2);
       auto length = static_cast<std::uint16_t>(record.size());
       const std::int16_t insert = file.Call(op::Insert, record.data(), length, key.data(), 2);
       state.SetIterationTime(SecondsSince(start));
-      if (look != KeyNotFound || insert != 0) {
+      if (look != recman::status::KeyNotFound || insert != 0) {
         state.SkipWithError("a save failed");
         break;
       }
