@@ -149,14 +149,13 @@ std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
     return status;
   }
   // The open scheme rests on WAL: a WAL connection holds a shared lock for as
-  // long as it is open. Someone may have switched the file with the shell.
+  // long as it is open. A file switched to another journal mode (with the
+  // shell, or by damage to its header) is not in the form this engine
+  // writes, and switching it back would change it by opening it.
   std::string mode;
   if (const std::int16_t status = ReadJournalMode(db, mode); status != status::Success)
     return status;
-  if (mode != "wal" && sqlite3_db_readonly(db, "main") == 0) {
-    if (const int rc = Execute(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
-      return StatusFromSqlite(rc);
-  }
+  if (mode != "wal") return status::NotOurFile;
   std::unique_ptr<RecordStore> opening(
       new RecordStore(std::move(opened.connection), std::move(definition)));
   if (const int rc = opening->PrepareAll(); rc != SQLITE_OK) return OpenStatusFromSqlite(rc, 0);

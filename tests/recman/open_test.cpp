@@ -150,6 +150,18 @@ const ForeignCase ForeignCases[] = {
        std::fill(bytes.begin(), bytes.begin() + 100, 0);
        WriteAll(p, bytes);
      }},
+    {"our file switched to a rollback journal",
+     [](const std::string& p) {
+       OurFile(p, 5);
+       Sql(p, "PRAGMA journal_mode=DELETE");
+     }},
+    {"our file whose header names no read version",
+     [](const std::string& p) {
+       OurFile(p, 5);
+       Bytes bytes = ReadAll(p);
+       bytes[19] = 0;
+       WriteAll(p, bytes);
+     }},
     {"a database with a WAL left by a crash",
      [](const std::string& p) { CaughtMidTransaction(p, "WAL"); }},
     {"a database with a hot journal",
