@@ -54,6 +54,14 @@ int TabEdit::Length() const {
 
 void TabEdit::ShowText(const QString& text) {
   QTextDocument* doc = document();
+  // A composition under way lives in its block's layout, which only a new
+  // document drops.
+  for (QTextBlock block = doc->firstBlock(); block.isValid(); block = block.next()) {
+    if (!block.layout()->preeditAreaText().isEmpty()) {
+      setPlainText(text);
+      return;
+    }
+  }
   const bool undo = doc->isUndoRedoEnabled();
   const bool hadSelection = textCursor().hasSelection();
   // Turning it off empties the history, and nothing of this goes in.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextCursor>
@@ -138,7 +139,15 @@ TEST_F(ShowTextTest, ShowsATextAsSetPlainTextDoes) {
        },
        QStringLiteral("shown")},
       {"the same text again", Words(30), [](TabEdit&) {}, Words(30)},
+      {"a composition under way", Words(5),
+       [](TabEdit& f) {
+         QInputMethodEvent compose(QStringLiteral("comp"), {});
+         QApplication::sendEvent(&f, &compose);
+       },
+       Words(8)},
       {"the longest text", QString(), [](TabEdit&) {}, QString(TabEdit::MaxLength, u'w')},
+      {"beyond the cap", Words(10), [](TabEdit&) {}, QString(TabEdit::MaxLength + 40, u'v')},
+      {"a character the file cannot hold", QString(), [](TabEdit&) {}, QStringLiteral("a\u03A9b")},
   };
   for (const auto& row : rows) {
     Both([&row](TabEdit& f) {
