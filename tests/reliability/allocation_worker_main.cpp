@@ -105,61 +105,13 @@ namespace {
 namespace fs = std::filesystem;
 using reliability::Contents;
 using reliability::DoOperation;
+using reliability::ReadBack;
+using reliability::SweptOperation;
 
 void Say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
 }
-
-std::int16_t ReadBack(recmantest::EngineFile& file) {
-  std::vector<std::uint8_t> record;
-  const std::int16_t status = reliability::GetEqual(file, 10, record);
-  if (status != 0) return status;
-  return reliability::Identify(record) ? 0 : 2;
-}
-
-struct SweptOperation {
-  const char* name;
-  bool onOpenFile;
-  const char* effects;  // what it does to the base file when it works
-  std::function<std::int16_t(recmantest::EngineFile&, const std::string& dir)> run;
-};
-
-const SweptOperation Operations[] = {
-    {"open", false, "",
-     [](recmantest::EngineFile& file, const std::string& dir) {
-       return file.Open(dir + "/BTRIEVE.ERR");
-     }},
-    {"insert", true, "I100:2",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'I', 100, 2}});
-     }},
-    {"update", true, "U5:2",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'U', 5, 2}});
-     }},
-    {"delete", true, "D6",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'D', 6, 0}});
-     }},
-    {"transaction", true, "I101:2 U7:2 D8",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'I', 101, 2}, {'U', 7, 2}, {'D', 8, 0}});
-     }},
-    {"read", true, "",
-     [](recmantest::EngineFile& file, const std::string&) { return ReadBack(file); }},
-    {"stat", true, "",
-     [](recmantest::EngineFile& file, const std::string&) {
-       std::vector<std::uint8_t> statistics;
-       return file.Stat(statistics);
-     }},
-    {"create", false, "",
-     [](recmantest::EngineFile&, const std::string& dir) {
-       return recmantest::CreateErrorFile(dir + "/NEW.ERR");
-     }},
-    {"close", true, "",
-     [](recmantest::EngineFile& file, const std::string&) { return file.Close(); }},
-};
 
 struct Tally {
   long points = 0, failures = 0, absorbed = 0;
@@ -217,7 +169,7 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
 
 int Sweep(const std::string& base, const std::string& operationName) {
   const SweptOperation* operation = nullptr;
-  for (const SweptOperation& candidate : Operations) {
+  for (const SweptOperation& candidate : reliability::SweptOperations()) {
     if (operationName == candidate.name) operation = &candidate;
   }
   if (operation == nullptr) {

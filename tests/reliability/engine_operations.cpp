@@ -51,4 +51,50 @@ std::int16_t DoOperation(recmantest::EngineFile& file, const Operation& operatio
   return Transaction(20);
 }
 
+std::int16_t ReadBack(recmantest::EngineFile& file) {
+  std::vector<std::uint8_t> record;
+  const std::int16_t status = GetEqual(file, 10, record);
+  if (status != 0) return status;
+  return Identify(record) ? 0 : 2;
+}
+
+std::span<const SweptOperation> SweptOperations() {
+  static const SweptOperation Operations[] = {
+      {"open", false, "",
+       [](recmantest::EngineFile& file, const std::string& dir) {
+         return file.Open(dir + "/BTRIEVE.ERR");
+       }},
+      {"insert", true, "I100:2",
+       [](recmantest::EngineFile& file, const std::string&) {
+         return DoOperation(file, {{'I', 100, 2}});
+       }},
+      {"update", true, "U5:2",
+       [](recmantest::EngineFile& file, const std::string&) {
+         return DoOperation(file, {{'U', 5, 2}});
+       }},
+      {"delete", true, "D6",
+       [](recmantest::EngineFile& file, const std::string&) {
+         return DoOperation(file, {{'D', 6, 0}});
+       }},
+      {"transaction", true, "I101:2 U7:2 D8",
+       [](recmantest::EngineFile& file, const std::string&) {
+         return DoOperation(file, {{'I', 101, 2}, {'U', 7, 2}, {'D', 8, 0}});
+       }},
+      {"read", true, "",
+       [](recmantest::EngineFile& file, const std::string&) { return ReadBack(file); }},
+      {"stat", true, "",
+       [](recmantest::EngineFile& file, const std::string&) {
+         std::vector<std::uint8_t> statistics;
+         return file.Stat(statistics);
+       }},
+      {"create", false, "",
+       [](recmantest::EngineFile&, const std::string& dir) {
+         return recmantest::CreateErrorFile(dir + "/NEW.ERR");
+       }},
+      {"close", true, "",
+       [](recmantest::EngineFile& file, const std::string&) { return file.Close(); }},
+  };
+  return Operations;
+}
+
 }  // namespace reliability

@@ -5,6 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "tests/recman/engine_client.h"
@@ -23,5 +26,20 @@ std::int16_t Write(recmantest::EngineFile& file, std::uint16_t operation, std::i
 std::int16_t DoEffect(recmantest::EngineFile& file, const Effect& effect);
 // One effect alone, or several in one transaction.
 std::int16_t DoOperation(recmantest::EngineFile& file, const Operation& operation);
+
+// Reads record 10 back and checks it: 0, or the failure (2 when the bytes are
+// not the record's).
+std::int16_t ReadBack(recmantest::EngineFile& file);
+
+// One operation the fault and allocation sweeps fail call by call.
+struct SweptOperation {
+  const char* name;
+  bool onOpenFile;
+  const char* effects;  // what it does to the base file when it works
+  std::function<std::int16_t(recmantest::EngineFile&, const std::string& dir)> run;
+};
+
+// Open, insert, update, delete, a transaction, read, stat, create and close.
+std::span<const SweptOperation> SweptOperations();
 
 }  // namespace reliability

@@ -63,56 +63,6 @@ bool Disarm() {
   return happened;
 }
 
-struct SweepOperation {
-  const char* name;
-  bool onOpenFile;
-  const char* effects;  // what it does to the base file when it works
-  std::function<std::int16_t(recmantest::EngineFile&, const std::string& dir)> run;
-};
-
-std::int16_t ReadBack(recmantest::EngineFile& file) {
-  std::vector<std::uint8_t> record;
-  const std::int16_t status = GetEqual(file, 10, record);
-  if (status != 0) return status;
-  return Identify(record) ? 0 : 2;
-}
-
-const SweepOperation Operations[] = {
-    {"open", false, "",
-     [](recmantest::EngineFile& file, const std::string& dir) {
-       return file.Open(dir + "/BTRIEVE.ERR");
-     }},
-    {"insert", true, "I100:2",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'I', 100, 2}});
-     }},
-    {"update", true, "U5:2",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'U', 5, 2}});
-     }},
-    {"delete", true, "D6",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'D', 6, 0}});
-     }},
-    {"transaction", true, "I101:2 U7:2 D8",
-     [](recmantest::EngineFile& file, const std::string&) {
-       return DoOperation(file, {{'I', 101, 2}, {'U', 7, 2}, {'D', 8, 0}});
-     }},
-    {"read", true, "",
-     [](recmantest::EngineFile& file, const std::string&) { return ReadBack(file); }},
-    {"stat", true, "",
-     [](recmantest::EngineFile& file, const std::string&) {
-       std::vector<std::uint8_t> statistics;
-       return file.Stat(statistics);
-     }},
-    {"create", false, "",
-     [](recmantest::EngineFile&, const std::string& dir) {
-       return recmantest::CreateErrorFile(dir + "/NEW.ERR");
-     }},
-    {"close", true, "",
-     [](recmantest::EngineFile& file, const std::string&) { return file.Close(); }},
-};
-
 const FaultKind Faults[] = {
     {"I/O error once", Fault::IoOnce},
     {"I/O error from then on", Fault::IoFromThen},
@@ -144,7 +94,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
 
   long failures = 0, unclear = 0, damaged = 0, halfDone = 0, stuck = 0, absorbed = 0,
        failedYetDone = 0, points = 0, leaks = 0;
-  for (const SweepOperation& operation : Operations) {
+  for (const SweptOperation& operation : SweptOperations()) {
     Contents after = before;
     if (const auto effects = ParseOperation(operation.effects)) Apply(*effects, after);
     for (const FaultKind& kind : Faults) {
@@ -221,7 +171,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
   const std::string leakCheck = __lsan_do_recoverable_leak_check != nullptr
                                     ? std::to_string(leaks) + " LeakSanitizer reports"
                                     : "LeakSanitizer not in this build";
-  ClosingLine("faults: " + std::to_string(std::size(Operations)) + " operations x " +
+  ClosingLine("faults: " + std::to_string(SweptOperations().size()) + " operations x " +
               std::to_string(std::size(Faults)) + " kinds, " + std::to_string(points) +
               " fault points, " + std::to_string(failures) + " failures all with 2, 18 or 120 (" +
               std::to_string(unclear) + " unclear), " + std::to_string(damaged) + " damaged, " +
