@@ -30,18 +30,6 @@ class RecordCommands : public apptest::WindowTest {
     ASSERT_TRUE(Window().FileOpen());
   }
 
-  // Fills the form the way a user does: the field's text replaced by typing.
-  void Fill(const QString& number, const QString& name, const QString& text) {
-    FocusControl(C::NumberEdit);
-    Window().NumberField()->selectAll();
-    Type(number);
-    FocusControl(C::NameEdit);
-    Window().NameField()->selectAll();
-    Type(name);
-    FocusControl(C::TextEdit);
-    Window().TextField()->selectAll();
-    Type(text);
-  }
   void Store(const QString& number, const QString& name, const QString& text) {
     Fill(number, name, text);
     Click(C::SaveButton);

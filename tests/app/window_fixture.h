@@ -12,8 +12,12 @@
 #include <string>
 #include <vector>
 
+#include <QLineEdit>
+
 #include "app/editor_window.h"
 #include "app/file_chooser.h"
+#include "app/form_ids.h"
+#include "app/tab_edit.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/temp_dir.h"
 
@@ -85,6 +89,18 @@ class WindowTest : public ::testing::Test {
   void FocusControl(int id) {
     Control(id)->setFocus(Qt::OtherFocusReason);
     ASSERT_EQ(Focus(), Control(id));
+  }
+  // Fills the form the way a user does: each field's text replaced by typing.
+  void Fill(const QString& number, const QString& name, const QString& text) {
+    FocusControl(ControlId::NumberEdit);
+    window_->NumberField()->selectAll();
+    Type(number);
+    FocusControl(ControlId::NameEdit);
+    window_->NameField()->selectAll();
+    Type(name);
+    FocusControl(ControlId::TextEdit);
+    window_->TextField()->selectAll();
+    Type(text);
   }
 
   // Declared first: boxes may still come while the window is destroyed.

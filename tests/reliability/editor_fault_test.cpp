@@ -31,18 +31,6 @@ class EditorFaults : public apptest::WindowTest {
     WindowTest::TearDown();
   }
 
-  void Fill(const QString& number, const QString& name, const QString& text) {
-    FocusControl(C::NumberEdit);
-    Window().NumberField()->selectAll();
-    Type(number);
-    FocusControl(C::NameEdit);
-    Window().NameField()->selectAll();
-    Type(name);
-    FocusControl(C::TextEdit);
-    Window().TextField()->selectAll();
-    Type(text);
-  }
-
   const std::string path_ = dir_.File("BTRIEVE.ERR");
 };
 
