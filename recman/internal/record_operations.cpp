@@ -40,6 +40,20 @@ std::int16_t RecordFromCaller(const FileDefinition& definition, const CallBuffer
   return status::Success;
 }
 
+// What an insert or update checks before it touches the file, in the order
+// its statuses take precedence: the key path, the record's length, the right
+// to write.
+std::int16_t CheckWrite(const Handle& handle, const CallBuffers& buffers, std::size_t& key,
+                        std::span<const std::uint8_t>& record) {
+  const FileDefinition& definition = handle.file->store->Definition();
+  if (const std::int16_t status = KeyPath(definition, buffers, key); status != status::Success)
+    return status;
+  if (const std::int16_t status = RecordFromCaller(definition, buffers, record);
+      status != status::Success)
+    return status;
+  return CanWrite(handle) ? status::Success : status::AccessDenied;
+}
+
 // After a write: the record is current, and positioned on the key path when
 // its key there is not null. The key buffer gets the key's value.
 void PositionAfterWrite(Handle& handle, std::size_t key, std::int64_t id,
@@ -63,18 +77,13 @@ void PositionAfterWrite(Handle& handle, std::size_t key, std::int64_t id,
 }  // namespace
 
 std::int16_t Engine::Insert(Handle& handle, const CallBuffers& buffers) {
-  RecordStore& store = *handle.file->store;
-  const FileDefinition& definition = store.Definition();
   std::size_t key = 0;
-  if (const std::int16_t status = KeyPath(definition, buffers, key); status != status::Success)
-    return status;
   std::span<const std::uint8_t> record;
-  if (const std::int16_t status = RecordFromCaller(definition, buffers, record);
+  if (const std::int16_t status = CheckWrite(handle, buffers, key, record);
       status != status::Success)
     return status;
-  if (!CanWrite(handle)) return status::AccessDenied;
   std::int64_t id = 0;
-  if (const std::int16_t status = store.Insert(record, id); status != status::Success)
+  if (const std::int16_t status = handle.file->store->Insert(record, id); status != status::Success)
     return status;
   PositionAfterWrite(handle, key, id, record, buffers);
   return status::Success;
@@ -82,18 +91,13 @@ std::int16_t Engine::Insert(Handle& handle, const CallBuffers& buffers) {
 
 std::int16_t Engine::Update(Handle& handle, const CallBuffers& buffers) {
   if (!handle.position.hasRecord) return status::InvalidPositioning;
-  RecordStore& store = *handle.file->store;
-  const FileDefinition& definition = store.Definition();
   std::size_t key = 0;
-  if (const std::int16_t status = KeyPath(definition, buffers, key); status != status::Success)
-    return status;
   std::span<const std::uint8_t> record;
-  if (const std::int16_t status = RecordFromCaller(definition, buffers, record);
+  if (const std::int16_t status = CheckWrite(handle, buffers, key, record);
       status != status::Success)
     return status;
-  if (!CanWrite(handle)) return status::AccessDenied;
   const std::int64_t id = handle.position.id;
-  const std::int16_t status = store.Update(id, record);
+  const std::int16_t status = handle.file->store->Update(id, record);
   if (status == status::RecordChanged) handle.position.hasRecord = false;
   if (status != status::Success) return status;
   PositionAfterWrite(handle, key, id, record, buffers);
