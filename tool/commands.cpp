@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <vector>
 
@@ -228,9 +229,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
 
   ErrorFile file(options.File);
   if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+  // One pass over the file's keys instead of a lookup per row.
+  std::set<std::int16_t> stored;
+  if (!file.Numbers(stored)) return ExitStatus::RecordManagerFailure;
   std::vector<bool> exists(records.size());
   for (std::size_t i = 0; i < records.size(); ++i) {
-    exists[i] = file.Exists(records[i].Number);
+    exists[i] = stored.count(records[i].Number) != 0;
     if (exists[i] && !options.Replace) {
       problems.push_back({lines[i], "number " + std::to_string(records[i].Number) +
                                         " is already in the file (--replace overwrites)"});

@@ -50,6 +50,17 @@ bool ErrorFile::Exists(std::int16_t number) {
   return file_->GetStatus() == 0;
 }
 
+bool ErrorFile::Numbers(std::set<std::int16_t>& numbers) {
+  std::uint8_t operation = RecordFile::OpGetFirst + RecordFile::KeyOnlyBias;
+  for (;;) {
+    file_->GetRecord(operation, 0);
+    if (file_->GetStatus() != 0) return AtEnd();
+    const std::uint8_t* key = file_->KeyBuffer();
+    numbers.insert(static_cast<std::int16_t>(static_cast<std::uint16_t>(key[0] | key[1] << 8)));
+    operation = RecordFile::OpGetNext + RecordFile::KeyOnlyBias;
+  }
+}
+
 void ErrorFile::Fill(const RecordValues& values) {
   file_->ClearRecord();
   ErrorRecord{values.Number, values.Name, values.Text}.Write(buffer_);

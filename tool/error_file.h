@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 
@@ -42,6 +43,9 @@ class ErrorFile {
 
   // Whether a record with the number exists, asked without a report.
   bool Exists(std::int16_t number);
+  // Every number in the file, read from the key alone; false on a failure,
+  // which has been reported.
+  bool Numbers(std::set<std::int16_t>& numbers);
 
   bool AtEnd() const { return file_->GetStatus() == StatusHandler::EndOfFile; }
   std::int16_t Status() const { return file_->GetStatus(); }
