@@ -5,21 +5,11 @@
 #include "recfile/little_endian.h"
 #include "recfile/name_key.h"
 #include "recfile/record_file.h"
+#include "recfile/specification_layout.h"
 
 namespace {
 
-// Offsets in the create buffer.
-constexpr std::size_t RecordLengthAt = 0;
-constexpr std::size_t PageSizeAt = 2;
-constexpr std::size_t KeyCountAt = 4;
-constexpr std::size_t FileFlagsAt = 10;
-constexpr std::size_t PreallocationAt = 14;
-constexpr std::size_t SpecificationSize = 16;
-constexpr std::size_t SegmentPositionAt = 0;
-constexpr std::size_t SegmentLengthAt = 2;
-constexpr std::size_t SegmentFlagsAt = 4;
-constexpr std::size_t SegmentTypeAt = 10;
-constexpr std::size_t SegmentNullAt = 11;
+using namespace specification_layout;
 
 // Reads the start of the collating sequence file into destination, which
 // holds AcsLength bytes, all zero. False when the file cannot be opened.
@@ -65,14 +55,14 @@ void RecordFile::Create(std::uint16_t fileFlags, std::uint16_t recordLength, std
   WriteWord(&createBuffer[PreallocationAt], preallocation);
   for (std::size_t n = 1; n <= segmentCount_; ++n) {
     const KeySegment& segment = segments_[n - 1];
-    std::uint8_t* specification = &createBuffer[SpecificationSize * n];
+    std::uint8_t* specification = &createBuffer[BlockSize * n];
     WriteWord(specification + SegmentPositionAt, segment.Position);
     WriteWord(specification + SegmentLengthAt, segment.Length);
     WriteWord(specification + SegmentFlagsAt, segment.Flags);
     specification[SegmentTypeAt] = segment.ExtendedType;
     specification[SegmentNullAt] = segment.NullValue;
   }
-  auto dataLength = static_cast<std::uint16_t>(SpecificationSize * (segmentCount_ + 1u));
+  auto dataLength = static_cast<std::uint16_t>(BlockSize * (segmentCount_ + 1u));
   if (!acsFileName_.Empty() &&
       ReadCollatingSequence(acsFileName_, createBuffer.data() + dataLength)) {
     dataLength = static_cast<std::uint16_t>(dataLength + AcsLength);

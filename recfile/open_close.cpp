@@ -5,26 +5,17 @@
 #include "recfile/name_key.h"
 #include "recfile/record_file.h"
 #include "recfile/record_manager.h"
+#include "recfile/specification_layout.h"
 
 namespace {
+
+using namespace specification_layout;
 
 constexpr std::size_t MaxOwnerLength = 8;
 constexpr std::uint8_t Blank = 0x20;
 
-// Offsets in the statistics buffer.
-constexpr std::size_t RecordLengthAt = 0;
-constexpr std::size_t KeyCountAt = 4;
-constexpr std::size_t FileFlagsAt = 10;
-constexpr std::uint16_t VariableLengthFlag = 0x01;
-constexpr std::size_t SpecificationSize = 16;
-constexpr std::size_t SegmentPositionAt = 0;
-constexpr std::size_t SegmentLengthAt = 2;
-constexpr std::size_t SegmentFlagsAt = 4;
-constexpr std::size_t SegmentTypeAt = 10;
-constexpr std::size_t SegmentNullAt = 11;
-
 const std::uint8_t* SegmentAt(const std::uint8_t* statistics, std::size_t n) {
-  return statistics + SpecificationSize * n;
+  return statistics + BlockSize * n;
 }
 
 bool ContinuesKey(const std::uint8_t* segment) {

@@ -32,6 +32,14 @@ bool PathFits(const std::string& path) {
   return false;
 }
 
+// The NUMBER of a command that reads or deletes one record.
+std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
+  std::string problem;
+  const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
+  if (!number) Say(problem);
+  return number;
+}
+
 std::string FormatOf(const CommandOptions& options, const std::string& otherFile) {
   if (!options.Format.empty()) return options.Format;
   const auto dot = otherFile.rfind('.');
@@ -95,13 +103,8 @@ ExitStatus ListCommand(const CommandOptions& options) {
 }
 
 ExitStatus ShowCommand(const CommandOptions& options) {
-  std::string problem;
-  const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
-  if (!number) {
-    Say(problem);
-    return ExitStatus::BadUsage;
-  }
-  if (!PathFits(options.File)) return ExitStatus::BadUsage;
+  const std::optional<std::int16_t> number = NumberArgument(options);
+  if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
   if (!file.Open(true) || !file.Read(*number)) return ExitStatus::RecordManagerFailure;
   const ErrorRecord record = file.Current();
@@ -139,13 +142,8 @@ ExitStatus SetCommand(const CommandOptions& options) {
 }
 
 ExitStatus DeleteCommand(const CommandOptions& options) {
-  std::string problem;
-  const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
-  if (!number) {
-    Say(problem);
-    return ExitStatus::BadUsage;
-  }
-  if (!PathFits(options.File)) return ExitStatus::BadUsage;
+  const std::optional<std::int16_t> number = NumberArgument(options);
+  if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
   const bool deleted = file.Open(false) && file.Read(*number) && file.Delete();
   return deleted ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
