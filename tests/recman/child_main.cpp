@@ -6,7 +6,6 @@
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
 // insert has answered 0, until it is killed or an insert fails.
-#include <cstdio>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -14,6 +13,7 @@
 #include "recman/btrcall.h"
 #include "recman/internal/test_hooks.h"
 #include "tests/recman/engine_client.h"
+#include "tests/support/line_child.h"
 
 namespace {
 
@@ -67,12 +67,10 @@ int main(int argc, char** argv) {
       for (int n = a;; ++n) {
         const std::int16_t status = file.Insert(static_cast<std::int16_t>(n));
         if (status != 0) {
-          std::printf("stop %d\n", status);
-          std::fflush(stdout);
+          testsupport::SayToParent("stop " + std::to_string(status));
           break;
         }
-        std::printf("%d\n", n);
-        std::fflush(stdout);
+        testsupport::SayToParent(std::to_string(n));
       }
       continue;
     } else if (command == "quit") {
@@ -80,8 +78,7 @@ int main(int argc, char** argv) {
     } else {
       answer = "unknown " + command;
     }
-    std::printf("%s\n", answer.c_str());
-    std::fflush(stdout);
+    testsupport::SayToParent(answer);
   }
   return 0;
 }

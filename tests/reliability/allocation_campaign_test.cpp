@@ -33,15 +33,6 @@ struct Figures {
   long points = 0, failures = 0, absorbed = 0, unclear = 0, problems = 0, leaks = 0;
 };
 
-void MakeBase(const std::string& path) {
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
-  recmantest::EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
-  for (std::int16_t key = 1; key <= 40; ++key)
-    ASSERT_EQ(Write(file, 2, key, 1), 0);
-  ASSERT_EQ(file.Close(), 0);
-}
-
 // Make and Open with the n-th of the layer's allocations failing, with the
 // data buffer owned and lent, until both run without meeting it.
 void SweepRecordFileLayer(const std::string& path, const Contents& contents, Figures& figures) {
@@ -134,7 +125,7 @@ void SweepEngine(const std::string& base, Figures& figures) {
 TEST(AllocationCampaign, EveryFailedAllocationAnswersOutOfMemoryAndLeavesAllSound) {
   testsupport::TempDir dir;
   const std::string base = dir.File("BASE.ERR");
-  ASSERT_NO_FATAL_FAILURE(MakeBase(base));
+  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
   const Contents contents = ReadFile(base).contents;
 
   Figures layer;

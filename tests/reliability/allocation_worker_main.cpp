@@ -21,6 +21,7 @@
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
+#include "tests/support/line_child.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -107,11 +108,7 @@ using reliability::Contents;
 using reliability::DoOperation;
 using reliability::ReadBack;
 using reliability::SweptOperation;
-
-void Say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using testsupport::SayToParent;
 
 struct Tally {
   long points = 0, failures = 0, absorbed = 0;
@@ -128,7 +125,7 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   fs::copy_file(base, path);
   recmantest::EngineFile file;
   if (operation.onOpenFile && file.Open(path) != 0) {
-    Say("problem " + where + "the file did not open");
+    SayToParent("problem " + where + "the file did not open");
     return false;
   }
   Arm(at, fromThen);
@@ -136,33 +133,35 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   const bool faulted = Disarm();
   ++tally.points;
   if (!faulted) {
-    if (status != 0) Say("problem " + where + "answered " + std::to_string(status) + " unfaulted");
+    if (status != 0)
+      SayToParent("problem " + where + "answered " + std::to_string(status) + " unfaulted");
   } else if (status == 0) {
     ++tally.absorbed;
   } else {
     ++tally.failures;
-    if (status != 120) Say("problem " + where + "answered " + std::to_string(status));
+    if (status != 120) SayToParent("problem " + where + "answered " + std::to_string(status));
   }
   const std::string name = operation.name;
   if (operation.onOpenFile && name != "close" && ReadBack(file) != 0)
-    Say("problem " + where + "the handle did not recover");
+    SayToParent("problem " + where + "the handle did not recover");
   if (name == "open" && status != 0 && file.Close() == 0)
-    Say("problem " + where + "a failed open left the block open");
+    SayToParent("problem " + where + "a failed open left the block open");
   if (name == "close" && status != 0 && file.Close() != 0)
-    Say("problem " + where + "a failed close could not be repeated");
+    SayToParent("problem " + where + "a failed close could not be repeated");
   file.Close();
   if (name == "create" && fs::exists(dir.File("NEW.ERR")) != (status == 0))
-    Say("problem " + where + "the new file is there exactly when create failed");
+    SayToParent("problem " + where + "the new file is there exactly when create failed");
   const reliability::FileReading reading = reliability::ReadFile(path);
   std::array<char, 2048> report{};
   const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
   if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
-    Say("problem " + where + "damaged: read " + std::to_string(reading.status) + ", check " +
-        std::to_string(verified));
+    SayToParent("problem " + where + "damaged: read " + std::to_string(reading.status) +
+                ", check " + std::to_string(verified));
   } else if (status == 0 && reading.contents != after) {
-    Say("problem " + where + "answered 0 but holds " + reliability::Describe(reading.contents));
+    SayToParent("problem " + where + "answered 0 but holds " +
+                reliability::Describe(reading.contents));
   } else if (reading.contents != after && reading.contents != before) {
-    Say("problem " + where + "half done: " + reliability::Describe(reading.contents));
+    SayToParent("problem " + where + "half done: " + reliability::Describe(reading.contents));
   }
   return faulted;
 }
@@ -173,12 +172,12 @@ int Sweep(const std::string& base, const std::string& operationName) {
     if (operationName == candidate.name) operation = &candidate;
   }
   if (operation == nullptr) {
-    Say("problem unknown operation " + operationName);
+    SayToParent("problem unknown operation " + operationName);
     return 2;
   }
   const reliability::FileReading reading = reliability::ReadFile(base);
   if (reading.status != 0) {
-    Say("problem the base file did not read: " + std::to_string(reading.status));
+    SayToParent("problem the base file did not read: " + std::to_string(reading.status));
     return 2;
   }
   const Contents before = reading.contents;
@@ -194,9 +193,9 @@ int Sweep(const std::string& base, const std::string& operationName) {
   const int leaks = __lsan_do_recoverable_leak_check != nullptr
                         ? (__lsan_do_recoverable_leak_check() != 0 ? 1 : 0)
                         : -1;
-  Say("swept " + operationName + " " + std::to_string(tally.points) + " " +
-      std::to_string(tally.failures) + " " + std::to_string(tally.absorbed) + " " +
-      std::to_string(leaks));
+  SayToParent("swept " + operationName + " " + std::to_string(tally.points) + " " +
+              std::to_string(tally.failures) + " " + std::to_string(tally.absorbed) + " " +
+              std::to_string(leaks));
   return 0;
 }
 

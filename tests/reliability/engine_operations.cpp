@@ -30,6 +30,15 @@ std::int16_t Write(recmantest::EngineFile& file, std::uint16_t operation, std::i
   return file.Call(operation, record, length, keyBuffer);
 }
 
+std::int16_t MakeFileOfRecords(const std::string& path, std::int16_t count) {
+  if (const std::int16_t status = recmantest::CreateErrorFile(path); status != 0) return status;
+  recmantest::EngineFile file;
+  if (const std::int16_t status = file.Open(path); status != 0) return status;
+  for (std::int16_t key = 1; key <= count; ++key)
+    if (const std::int16_t status = Write(file, 2, key, 1); status != 0) return status;
+  return file.Close();
+}
+
 std::int16_t DoEffect(recmantest::EngineFile& file, const Effect& effect) {
   if (effect.kind == 'I') return Write(file, 2, effect.key, effect.version);
   std::vector<std::uint8_t> record;

@@ -23,6 +23,9 @@ std::int16_t GetEqual(recmantest::EngineFile& file, std::int16_t key,
 // Insert (2) or update (3) of RecordFor(key, version).
 std::int16_t Write(recmantest::EngineFile& file, std::uint16_t operation, std::int16_t key,
                    std::uint32_t version);
+// The editor's file at path with records 1 to count at version 1, closed:
+// 0, or the first failure.
+std::int16_t MakeFileOfRecords(const std::string& path, std::int16_t count);
 std::int16_t DoEffect(recmantest::EngineFile& file, const Effect& effect);
 // One effect alone, or several in one transaction.
 std::int16_t DoOperation(recmantest::EngineFile& file, const Operation& operation);

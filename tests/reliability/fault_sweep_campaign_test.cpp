@@ -82,14 +82,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
   faultvfs::SetPlan({});
   testsupport::TempDir baseDir;
   const std::string base = baseDir.File("BASE.ERR");
-  ASSERT_EQ(recmantest::CreateErrorFile(base), 0);
-  {
-    recmantest::EngineFile file;
-    ASSERT_EQ(file.Open(base), 0);
-    for (std::int16_t key = 1; key <= 40; ++key)
-      ASSERT_EQ(Write(file, 2, key, 1), 0);
-    ASSERT_EQ(file.Close(), 0);
-  }
+  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
   const Contents before = ReadFile(base).contents;
 
   long failures = 0, unclear = 0, damaged = 0, halfDone = 0, stuck = 0, absorbed = 0,

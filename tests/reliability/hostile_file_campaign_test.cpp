@@ -67,12 +67,7 @@ Bytes OurFile() {
   static const Bytes bytes = [] {
     testsupport::TempDir dir;
     const std::string path = dir.File("OURS.ERR");
-    EXPECT_EQ(recmantest::CreateErrorFile(path), 0);
-    recmantest::EngineFile file;
-    EXPECT_EQ(file.Open(path), 0);
-    for (std::int16_t key = 1; key <= 30; ++key)
-      EXPECT_EQ(Write(file, 2, key, 1), 0);
-    EXPECT_EQ(file.Close(), 0);
+    EXPECT_EQ(reliability::MakeFileOfRecords(path, 30), 0);
     return Read(path);
   }();
   return bytes;

@@ -21,7 +21,6 @@
 
 #include <array>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <random>
@@ -33,6 +32,7 @@
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/fault_vfs.h"
 #include "tests/reliability/test_records.h"
+#include "tests/support/line_child.h"
 
 namespace {
 
@@ -45,27 +45,23 @@ using reliability::RecordFor;
 using reliability::RecordLength;
 using reliability::Transaction;
 using reliability::Write;
-
-void Say(const std::string& line) {
-  std::printf("%s\n", line.c_str());
-  std::fflush(stdout);
-}
+using testsupport::SayToParent;
 
 int Writer(const std::string& path, std::uint32_t seed, long operations, std::uint32_t base) {
   faultvfs::InstallFromEnvironment();
   constexpr int KeySpace = 150;
   const reliability::FileReading reading = reliability::ReadFile(path);
   if (reading.status != 0 || reading.damaged != 0) {
-    Say("fail open " + std::to_string(reading.status));
+    SayToParent("fail open " + std::to_string(reading.status));
     return 3;
   }
   Contents contents = reading.contents;
   recmantest::EngineFile file;
   if (const std::int16_t status = file.Open(path); status != 0) {
-    Say("fail open " + std::to_string(status));
+    SayToParent("fail open " + std::to_string(status));
     return 3;
   }
-  Say("ready");
+  SayToParent("ready");
   std::mt19937 random(seed);
   std::uint32_t version = base;
   for (long n = 0; operations == 0 || n < operations; ++n) {
@@ -83,19 +79,19 @@ int Writer(const std::string& path, std::uint32_t seed, long operations, std::ui
       operation.push_back(effect);
       reliability::Apply({effect}, after);
     }
-    Say("op " + std::to_string(n) + " " + reliability::Describe(operation));
+    SayToParent("op " + std::to_string(n) + " " + reliability::Describe(operation));
     if (const std::int16_t status = DoOperation(file, operation); status != 0) {
-      Say("fail " + std::to_string(n) + " " + std::to_string(status));
+      SayToParent("fail " + std::to_string(n) + " " + std::to_string(status));
       return 3;
     }
-    Say("ack " + std::to_string(n));
+    SayToParent("ack " + std::to_string(n));
     contents = std::move(after);
   }
   if (const std::int16_t status = file.Close(); status != 0) {
-    Say("fail close " + std::to_string(status));
+    SayToParent("fail close " + std::to_string(status));
     return 3;
   }
-  Say("done " + std::to_string(faultvfs::CountedCalls()));
+  SayToParent("done " + std::to_string(faultvfs::CountedCalls()));
   return 0;
 }
 
@@ -106,18 +102,18 @@ int CrashOperation(const std::string& path, const std::string& name) {
   faultvfs::Plan plan;
   if (const char* text = std::getenv("VELLUMCRAFT_FAULT");
       text == nullptr || !faultvfs::ParsePlan(text, plan)) {
-    Say("no plan");
+    SayToParent("no plan");
     return 2;
   }
   const bool creating = name == "create" || name == "replace";
   recmantest::EngineFile file;
   if (!creating) {
     if (const std::int16_t status = file.Open(path); status != 0) {
-      Say("fail open " + std::to_string(status));
+      SayToParent("fail open " + std::to_string(status));
       return 3;
     }
   }
-  Say("ready");
+  SayToParent("ready");
   faultvfs::SetPlan(plan);
   std::int16_t status = 0;
   if (name == "insert") {
@@ -132,21 +128,21 @@ int CrashOperation(const std::string& path, const std::string& name) {
     status = recmantest::Create(path, recmantest::CreateBuffer(recmantest::ErrorFileSpec()),
                                 name == "create" ? -1 : 0);
   } else {
-    Say("unknown " + name);
+    SayToParent("unknown " + name);
     return 2;
   }
   if (status != 0) {
-    Say("fail " + std::to_string(status));
+    SayToParent("fail " + std::to_string(status));
     return 3;
   }
-  Say("ack");
+  SayToParent("ack");
   if (!creating) {
     if (const std::int16_t closed = file.Close(); closed != 0) {
-      Say("fail close " + std::to_string(closed));
+      SayToParent("fail close " + std::to_string(closed));
       return 3;
     }
   }
-  Say("closed");
+  SayToParent("closed");
   return 0;
 }
 
@@ -165,16 +161,16 @@ bool DropPrivileges() {
 
 int OpenUnprivileged(const std::string& path) {
   if (!DropPrivileges()) {
-    Say("fail drop");
+    SayToParent("fail drop");
     return 3;
   }
-  Say("user " + std::to_string(geteuid()));
+  SayToParent("user " + std::to_string(geteuid()));
   for (const std::int8_t mode : std::array<std::int8_t, 3>{0, -2, -4}) {
     recmantest::EngineFile file;
     const std::int16_t opened = file.Open(path, mode);
-    Say("open " + std::to_string(mode) + " " + std::to_string(opened));
+    SayToParent("open " + std::to_string(mode) + " " + std::to_string(opened));
     if (opened != 0) continue;
-    Say("insert " + std::to_string(Write(file, 2, 1000, 1)));
+    SayToParent("insert " + std::to_string(Write(file, 2, 1000, 1)));
     int records = 0;
     std::vector<std::uint8_t> record(RecordLength);
     std::array<std::uint8_t, 2> key{};
@@ -183,8 +179,8 @@ int OpenUnprivileged(const std::string& path) {
       if (file.Call(operation, record, length, key) != 0) break;
       ++records;
     }
-    Say("records " + std::to_string(records));
-    Say("close " + std::to_string(file.Close()));
+    SayToParent("records " + std::to_string(records));
+    SayToParent("close " + std::to_string(file.Close()));
   }
   return 0;
 }
@@ -196,7 +192,7 @@ class Contender {
 
   int Run(long operations) {
     if (!OpenShared()) return 3;
-    Say("ready");
+    SayToParent("ready");
     std::string go;
     if (!std::getline(std::cin, go)) return 2;
     for (long n = 0; n < operations; ++n) {
@@ -214,11 +210,11 @@ class Contender {
       if (unexpected_ > 0) break;
     }
     file_.Close();
-    Say("result acked=" + std::to_string(acked_) + " torn=" + std::to_string(torn_) +
-        " unexpected=" + std::to_string(unexpected_) + " busy=" + std::to_string(busy_) +
-        " exclusive-refused=" + std::to_string(exclusiveRefused_) +
-        " exclusive-held=" + std::to_string(exclusiveHeld_) +
-        " slowest-open-ms=" + std::to_string(slowestOpenMs_) + " last=" + lastUnexpected_);
+    SayToParent("result acked=" + std::to_string(acked_) + " torn=" + std::to_string(torn_) +
+                " unexpected=" + std::to_string(unexpected_) + " busy=" + std::to_string(busy_) +
+                " exclusive-refused=" + std::to_string(exclusiveRefused_) +
+                " exclusive-held=" + std::to_string(exclusiveHeld_) +
+                " slowest-open-ms=" + std::to_string(slowestOpenMs_) + " last=" + lastUnexpected_);
     return 0;
   }
 

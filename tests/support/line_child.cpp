@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <stdexcept>
 #include <thread>
 
@@ -132,6 +133,11 @@ std::optional<int> LineChild::WaitFor(int timeoutMs) {
 void LineChild::Kill() {
   if (!endStatus_) kill(pid_, SIGKILL);
   Wait();
+}
+
+void SayToParent(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace testsupport

@@ -50,4 +50,8 @@ class LineChild {
   std::optional<int> endStatus_;
 };
 
+// The child's side: one line to the parent, flushed at once so that it is
+// there even if the child is killed right after.
+void SayToParent(const std::string& line);
+
 }  // namespace testsupport
