@@ -10,12 +10,12 @@
 #include <QTextDocument>
 
 #include "app/editor_reporter.h"
-#include "app/error_record.h"
-#include "app/file_characters.h"
-#include "app/form_button.h"
 #include "app/form_ids.h"
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
+#include "errorfile/error_record.h"
+#include "file_characters.h"
+#include "form_button.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
@@ -54,7 +54,7 @@ EditorWindow::EditorWindow(const QString& caption, std::unique_ptr<FileChooser> 
   reporter_ = std::make_unique<EditorReporter>(this);
   handler_ = std::make_unique<StatusHandler>(reporter_.get());
   // Reading past either end of the file is reported too.
-  handler_->AddStatuses(StatusSet{9});
+  handler_->AddStatuses(StatusSet{BTR_END_OF_FILE});
   recordBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(ErrorRecordLength);
 
   focusTracking_ = connect(qApp, &QApplication::focusChanged, this,

@@ -1,6 +1,6 @@
-#include "app/file_characters.h"
+#include "file_characters.h"
 
-#include "app/cp1252.h"
+#include "errorfile/cp1252.h"
 
 bool FileCanHold(const QString& text) {
   for (const QChar c : text) {

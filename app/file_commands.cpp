@@ -1,7 +1,7 @@
 // The File menu's New, Open and Close: they create, open, close and discard
 // the window's one RecordFile and never touch the form.
 #include "app/editor_window.h"
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
@@ -30,7 +30,7 @@ bool EditorWindow::MakeFile() {
   file_ = RecordFile::Make(fileNameBuffer_, handler_.get(), recordBuffer_.get(), ErrorRecordLength);
   if (file_) return true;
   // Told as the layer tells a lack of memory, through the report.
-  handler_->HandleStatus(RecordFile::OutOfMemory, RecordFile::OpOpen, fileNameBuffer_);
+  handler_->HandleStatus(BTR_OUT_OF_MEMORY, BTR_OP_OPEN, fileNameBuffer_);
   return false;
 }
 

@@ -1,4 +1,4 @@
-#include "app/form_button.h"
+#include "form_button.h"
 
 #include <QKeyEvent>
 

@@ -5,11 +5,11 @@
 #include <span>
 
 #include "app/editor_window.h"
-#include "app/error_record.h"
-#include "app/file_characters.h"
 #include "app/number_edit.h"
-#include "app/number_text.h"
 #include "app/tab_edit.h"
+#include "errorfile/error_record.h"
+#include "errorfile/number_text.h"
+#include "file_characters.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 
@@ -52,7 +52,7 @@ void EditorWindow::LoadCommand() {
   const std::optional<std::int16_t> number = ReadNumber();
   if (!number) return;
   file_->BuildKey(&*number);
-  file_->GetRecord(RecordFile::OpGetEqual, 0);
+  file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   if (file_->GetStatus() != 0) return;
   ShowRecord();
 }
@@ -78,7 +78,7 @@ void EditorWindow::SaveCommand() {
     // Whether the number exists: a missing one is expected, not reported.
     file_->SetReporting(false);
     file_->BuildKey(&*number);
-    file_->GetRecord(RecordFile::OpGetEqualKeyOnly, 0);
+    file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     file_->SetReporting(true);
     if (file_->GetStatus() == 0) {
       const int answer =
@@ -88,7 +88,7 @@ void EditorWindow::SaveCommand() {
       if (answer != platform::IDYES) return;
       isNewRecord_ = false;
       // Reads the stored record so that the update finds its position.
-      file_->GetRecord(RecordFile::OpGetEqual, 0);
+      file_->GetRecord(BTR_OP_GET_EQUAL, 0);
     }
   }
 
@@ -116,11 +116,11 @@ void EditorWindow::StepCommand(std::int16_t operation) {
 }
 
 void EditorWindow::NextCommand() {
-  StepCommand(RecordFile::OpGetNext);
+  StepCommand(BTR_OP_GET_NEXT);
 }
 
 void EditorWindow::PrevCommand() {
-  StepCommand(RecordFile::OpGetPrevious);
+  StepCommand(BTR_OP_GET_PREVIOUS);
 }
 
 void EditorWindow::ClearCommand() {

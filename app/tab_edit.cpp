@@ -11,7 +11,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "app/cp1252.h"
+#include "errorfile/cp1252.h"
 
 namespace {
 

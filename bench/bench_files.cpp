@@ -1,4 +1,4 @@
-#include "bench/bench_files.h"
+#include "bench_files.h"
 
 #include <stdlib.h>
 
@@ -7,8 +7,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "bench/engine_calls.h"
-#include "bench/error_records.h"
+#include "engine_calls.h"
+#include "error_records.h"
 
 namespace bench {
 namespace {
@@ -23,7 +23,7 @@ void Create(const std::string& path) {
   std::vector<std::uint8_t> name(path.begin(), path.end());
   name.push_back(0);
   if (const std::int16_t status =
-          CallWithoutFile(op::Create, create.data(), static_cast<std::uint16_t>(create.size()),
+          CallWithoutFile(BTR_OP_CREATE, create.data(), static_cast<std::uint16_t>(create.size()),
                           name.data(), static_cast<std::uint8_t>(name.size()), -1);
       status != 0)
     Fail("creating " + path, status);
@@ -56,16 +56,17 @@ void BenchFiles::Build(const std::string& path, const std::vector<std::int16_t>&
   EngineHandle file(path);
   if (file.OpenStatus() != 0) Fail("opening " + path, file.OpenStatus());
   // One transaction: one sync for the whole file.
-  CallWithoutFile(op::BeginTransaction, nullptr, 0, nullptr, 0, 0);
+  CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0);
   std::array<std::uint8_t, 2> key{};
   for (const std::int16_t number : numbers) {
     RecordBytes record = RecordOf(number);
     auto length = static_cast<std::uint16_t>(record.size());
-    if (const std::int16_t status = file.Call(op::Insert, record.data(), length, key.data(), 2);
+    if (const std::int16_t status = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
         status != 0)
       Fail("filling " + path, status);
   }
-  if (const std::int16_t status = CallWithoutFile(op::EndTransaction, nullptr, 0, nullptr, 0, 0);
+  if (const std::int16_t status =
+          CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0);
       status != 0)
     Fail("committing " + path, status);
 }
@@ -93,11 +94,11 @@ const std::string& BenchFiles::Writes() {
 
 bool BenchFiles::FreeAgain(int count) {
   EngineHandle file(Writes());
-  if (CallWithoutFile(op::BeginTransaction, nullptr, 0, nullptr, 0, 0) != 0) return false;
+  if (CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0) != 0) return false;
   bool deleted = true;
   for (int n = 0; n < count; ++n)
     deleted = file.DeleteNumber(static_cast<std::int16_t>(n)) == 0 && deleted;
-  return CallWithoutFile(op::EndTransaction, nullptr, 0, nullptr, 0, 0) == 0 && deleted;
+  return CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0) == 0 && deleted;
 }
 
 const std::string& BenchFiles::EmptyFile() {

@@ -1,4 +1,4 @@
-#include "bench/engine_calls.h"
+#include "engine_calls.h"
 
 #include <vector>
 
@@ -18,13 +18,13 @@ std::vector<std::uint8_t> ZeroEnded(const std::string& path) {
 EngineHandle::EngineHandle(const std::string& path) {
   std::vector<std::uint8_t> name = ZeroEnded(path);
   std::uint16_t length = 0;
-  openStatus_ = BTRCALL(op::Open, block_.data(), nullptr, &length, name.data(),
+  openStatus_ = BTRCALL(BTR_OP_OPEN, block_.data(), nullptr, &length, name.data(),
                         static_cast<std::uint8_t>(name.size()), 0);
 }
 
 EngineHandle::~EngineHandle() {
   std::uint16_t length = 0;
-  if (openStatus_ == 0) BTRCALL(op::Close, block_.data(), nullptr, &length, nullptr, 0, 0);
+  if (openStatus_ == 0) BTRCALL(BTR_OP_CLOSE, block_.data(), nullptr, &length, nullptr, 0, 0);
 }
 
 std::int16_t EngineHandle::Call(std::uint16_t operation, void* data, std::uint16_t& length,
@@ -37,15 +37,16 @@ std::int16_t EngineHandle::DeleteNumber(std::int16_t number) {
   // A whole read: key-only reads leave no current record to delete.
   std::array<std::uint8_t, 984> record{};
   auto length = static_cast<std::uint16_t>(record.size());
-  if (const std::int16_t status = Call(op::GetEqual, record.data(), length, &key, 2); status != 0)
+  if (const std::int16_t status = Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
+      status != 0)
     return status;
-  return Call(op::Delete, nullptr, length, nullptr, 0);
+  return Call(BTR_OP_DELETE, nullptr, length, nullptr, 0);
 }
 
 long EngineHandle::RecordCount() {
   std::array<std::uint8_t, 665> statistics{};
   auto length = static_cast<std::uint16_t>(statistics.size());
-  if (Call(op::Stat, statistics.data(), length, nullptr, 0) != 0) return -1;
+  if (Call(BTR_OP_STAT, statistics.data(), length, nullptr, 0) != 0) return -1;
   return static_cast<long>(statistics[6] | statistics[7] << 8 | statistics[8] << 16 |
                            static_cast<std::uint32_t>(statistics[9]) << 24);
 }

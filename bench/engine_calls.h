@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "recman/internal/engine.h"
-#include "recman/internal/status_codes.h"
+#include "recman/btrcall.h"
 
 namespace bench {
-
-// The engine's own operation codes; its statuses are recman::status.
-namespace op = recman::opcode;
 
 class EngineHandle {
  public:

@@ -1,4 +1,4 @@
-#include "bench/environment.h"
+#include "environment.h"
 
 #include <cstdlib>
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "bench/bench_files.h"
+#include "bench_files.h"
 
 namespace bench {
 

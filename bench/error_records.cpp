@@ -1,4 +1,4 @@
-#include "bench/error_records.h"
+#include "error_records.h"
 
 #include <span>
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 
 namespace bench {
 

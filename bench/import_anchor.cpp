@@ -6,8 +6,8 @@
 
 #include <cstdio>
 
-#include "bench/error_records.h"
-#include "bench/raw_file.h"
+#include "error_records.h"
+#include "raw_file.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <iostream>
 
-#include "bench/environment.h"
-#include "bench/summary_reporter.h"
+#include "environment.h"
 #include "recfile/allocation.h"
+#include "summary_reporter.h"
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -9,10 +9,10 @@
 
 #include <filesystem>
 
-#include "bench/child_process.h"
-#include "bench/engine_calls.h"
-#include "bench/environment.h"
-#include "bench/x_server.h"
+#include "child_process.h"
+#include "engine_calls.h"
+#include "environment.h"
+#include "x_server.h"
 
 namespace bench {
 namespace {

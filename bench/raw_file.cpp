@@ -1,4 +1,4 @@
-#include "bench/raw_file.h"
+#include "raw_file.h"
 
 #include <algorithm>
 #include <cstring>

@@ -4,10 +4,10 @@
 
 #include <random>
 
-#include "bench/engine_calls.h"
-#include "bench/environment.h"
-#include "bench/error_records.h"
-#include "bench/raw_file.h"
+#include "engine_calls.h"
+#include "environment.h"
+#include "error_records.h"
+#include "raw_file.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
 
@@ -51,11 +51,11 @@ void EngineLookup(benchmark::State& state, std::uint16_t operation) {
 }
 
 void EngineEqual(benchmark::State& state) {
-  EngineLookup(state, op::GetEqual);
+  EngineLookup(state, BTR_OP_GET_EQUAL);
 }
 
 void EngineKeyOnly(benchmark::State& state) {
-  EngineLookup(state, op::GetEqual + op::KeyOnlyBias);
+  EngineLookup(state, BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS);
 }
 
 void RawEqual(benchmark::State& state) {
@@ -98,8 +98,7 @@ void EngineStep(benchmark::State& state, std::uint16_t step, std::uint16_t resta
   for (auto _ : state) {
     length = static_cast<std::uint16_t>(data.size());
     std::int16_t status = file.Call(step, data.data(), length, &key, 2);
-    if (status == recman::status::EndOfFile)
-      status = file.Call(restart, data.data(), length, &key, 2);
+    if (status == BTR_END_OF_FILE) status = file.Call(restart, data.data(), length, &key, 2);
     if (status != 0) {
       state.SkipWithError("step failed");
       break;
@@ -108,15 +107,15 @@ void EngineStep(benchmark::State& state, std::uint16_t step, std::uint16_t resta
 }
 
 void EngineNext(benchmark::State& state) {
-  EngineStep(state, op::GetNext, op::GetFirst);
+  EngineStep(state, BTR_OP_GET_NEXT, BTR_OP_GET_FIRST);
 }
 
 void EnginePrevious(benchmark::State& state) {
-  EngineStep(state, op::GetPrevious, op::GetLast);
+  EngineStep(state, BTR_OP_GET_PREVIOUS, BTR_OP_GET_LAST);
 }
 
 void EngineFirst(benchmark::State& state) {
-  EngineStep(state, op::GetFirst, op::GetFirst);
+  EngineStep(state, BTR_OP_GET_FIRST, BTR_OP_GET_FIRST);
 }
 
 using RawStep = bool (RawFile::*)(std::array<std::uint8_t, 2>&, std::span<std::uint8_t>);
@@ -163,7 +162,7 @@ void RecordFileEqual(benchmark::State& state) {
   for (auto _ : state) {
     const std::int16_t number = walk[i++ % walk.size()];
     file.BuildKey(&number);
-    file.GetRecord(RecordFile::OpGetEqual, 0);
+    file.GetRecord(BTR_OP_GET_EQUAL, 0);
     if (file.GetStatus() != 0) {
       state.SkipWithError("lookup failed");
       break;

@@ -14,9 +14,9 @@
 #include "app/file_chooser.h"
 #include "app/form_ids.h"
 #include "app/tab_edit.h"
-#include "bench/engine_calls.h"
-#include "bench/environment.h"
-#include "bench/error_records.h"
+#include "engine_calls.h"
+#include "environment.h"
+#include "error_records.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 
@@ -121,7 +121,7 @@ void WindowLoadCalls(benchmark::State& state) {
     std::int16_t key = static_cast<std::int16_t>(numbers[i++ % numbers.size()].toInt());
     const auto start = Clock::now();
     auto length = static_cast<std::uint16_t>(record.size());
-    const std::int16_t status = file.Call(op::GetEqual, record.data(), length, &key, 2);
+    const std::int16_t status = file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
     state.SetIterationTime(SecondsSince(start));
     if (status != 0) {
       state.SkipWithError("a load failed");
@@ -156,13 +156,13 @@ void WindowNextCalls(benchmark::State& state) {
   const auto restart = [&] {
     key = 0;
     auto length = static_cast<std::uint16_t>(record.size());
-    file.Call(op::GetEqual, record.data(), length, &key, 2);
+    file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
   };
   restart();
   for (auto _ : state) {
     const auto start = Clock::now();
     auto length = static_cast<std::uint16_t>(record.size());
-    const std::int16_t status = file.Call(op::GetNext, record.data(), length, &key, 2);
+    const std::int16_t status = file.Call(BTR_OP_GET_NEXT, record.data(), length, &key, 2);
     state.SetIterationTime(SecondsSince(start));
     if (status != 0) {
       state.SkipWithError("a step failed");
@@ -208,11 +208,11 @@ void WindowSaveCalls(benchmark::State& state) {
       const auto start = Clock::now();
       std::uint16_t none = 0;
       const std::int16_t look =
-          file.Call(op::GetEqual + op::KeyOnlyBias, nullptr, none, &wanted, 2);
+          file.Call(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, nullptr, none, &wanted, 2);
       auto length = static_cast<std::uint16_t>(record.size());
-      const std::int16_t insert = file.Call(op::Insert, record.data(), length, key.data(), 2);
+      const std::int16_t insert = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
       state.SetIterationTime(SecondsSince(start));
-      if (look != recman::status::KeyNotFound || insert != 0) {
+      if (look != BTR_KEY_NOT_FOUND || insert != 0) {
         state.SkipWithError("a save failed");
         break;
       }

@@ -8,10 +8,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "bench/engine_calls.h"
-#include "bench/environment.h"
-#include "bench/error_records.h"
-#include "bench/raw_file.h"
+#include "engine_calls.h"
+#include "environment.h"
+#include "error_records.h"
+#include "raw_file.h"
 
 namespace bench {
 namespace {
@@ -31,7 +31,7 @@ void EngineInsert(benchmark::State& state) {
   for (auto _ : state) {
     RecordBytes record = RecordOf(number++);
     auto length = static_cast<std::uint16_t>(record.size());
-    if (file.Call(op::Insert, record.data(), length, key.data(), 2) != 0) {
+    if (file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
       state.SkipWithError("insert failed");
       break;
     }
@@ -59,7 +59,7 @@ void EngineUpdate(benchmark::State& state) {
   RecordBytes record{};
   std::int16_t key = Updated;
   auto length = static_cast<std::uint16_t>(record.size());
-  if (file.Call(op::GetEqual, record.data(), length, &key, 2) != 0) {
+  if (file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) != 0) {
     state.SkipWithError("read failed");
     return;
   }
@@ -67,7 +67,7 @@ void EngineUpdate(benchmark::State& state) {
   for (auto _ : state) {
     record[ErrorRecord::TextOffset] = static_cast<std::uint8_t>('A' + change++ % 26);
     length = static_cast<std::uint16_t>(record.size());
-    if (file.Call(op::Update, record.data(), length, &key, 2) != 0) {
+    if (file.Call(BTR_OP_UPDATE, record.data(), length, &key, 2) != 0) {
       state.SkipWithError("update failed");
       break;
     }

@@ -1,4 +1,4 @@
-#include "bench/x_server.h"
+#include "x_server.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "bench/child_process.h"
+#include "child_process.h"
 
 namespace bench {
 namespace {

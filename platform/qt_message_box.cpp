@@ -1,4 +1,4 @@
-#include "platform/qt_message_box.h"
+#include "qt_message_box.h"
 
 #include <QCloseEvent>
 #include <QEventLoop>

@@ -5,7 +5,7 @@
 #include <QString>
 
 #include "platform/platform.h"
-#include "platform/qt_message_box.h"
+#include "qt_message_box.h"
 
 namespace platform {
 namespace {

@@ -2,14 +2,10 @@
 #include <fstream>
 #include <string>
 
-#include "recfile/little_endian.h"
-#include "recfile/name_key.h"
+#include "name_key.h"
 #include "recfile/record_file.h"
-#include "recfile/specification_layout.h"
 
 namespace {
-
-using namespace specification_layout;
 
 // Reads the start of the collating sequence file into destination, which
 // holds AcsLength bytes, all zero. False when the file cannot be opened.
@@ -38,7 +34,7 @@ void RecordFile::AddKey(std::uint16_t position, std::uint16_t length, std::uint1
   if (firstSegment_[indexCount_] == 0) firstSegment_[indexCount_] = segmentCount_;
   segments_[segmentCount_ - 1u] =
       KeySegment{position, length, flags, extendedType, nullValue, justification};
-  if ((flags & KeySegment::SegmentedFlag) == 0) {
+  if ((flags & BTR_KEY_SEGMENTED) == 0) {
     ++indexCount_;
     keyBufferSize_ = std::max(keyBufferSize_, pendingKeyLength_);
     pendingKeyLength_ = 0;
@@ -48,27 +44,27 @@ void RecordFile::AddKey(std::uint16_t position, std::uint16_t length, std::uint1
 void RecordFile::Create(std::uint16_t fileFlags, std::uint16_t recordLength, std::uint16_t pageSize,
                         std::uint16_t preallocation, std::int8_t keyNumber) {
   std::array<std::uint8_t, SpecBufferSize> createBuffer{};
-  WriteWord(&createBuffer[RecordLengthAt], recordLength);
-  WriteWord(&createBuffer[PageSizeAt], pageSize);
-  WriteWord(&createBuffer[KeyCountAt], indexCount_);
-  WriteWord(&createBuffer[FileFlagsAt], fileFlags);
-  WriteWord(&createBuffer[PreallocationAt], preallocation);
+  BtrPutU16(&createBuffer[BTR_FILE_RECORD_LENGTH], recordLength);
+  BtrPutU16(&createBuffer[BTR_FILE_PAGE_SIZE], pageSize);
+  BtrPutU16(&createBuffer[BTR_FILE_KEY_COUNT], indexCount_);
+  BtrPutU16(&createBuffer[BTR_FILE_FLAGS], fileFlags);
+  BtrPutU16(&createBuffer[BTR_FILE_PREALLOCATION], preallocation);
   for (std::size_t n = 1; n <= segmentCount_; ++n) {
     const KeySegment& segment = segments_[n - 1];
-    std::uint8_t* specification = &createBuffer[BlockSize * n];
-    WriteWord(specification + SegmentPositionAt, segment.Position);
-    WriteWord(specification + SegmentLengthAt, segment.Length);
-    WriteWord(specification + SegmentFlagsAt, segment.Flags);
-    specification[SegmentTypeAt] = segment.ExtendedType;
-    specification[SegmentNullAt] = segment.NullValue;
+    std::uint8_t* specification = &createBuffer[BTR_SPEC_SIZE * n];
+    BtrPutU16(specification + BTR_SEGMENT_POSITION, segment.Position);
+    BtrPutU16(specification + BTR_SEGMENT_LENGTH, segment.Length);
+    BtrPutU16(specification + BTR_SEGMENT_FLAGS, segment.Flags);
+    specification[BTR_SEGMENT_TYPE] = segment.ExtendedType;
+    specification[BTR_SEGMENT_NULL] = segment.NullValue;
   }
-  auto dataLength = static_cast<std::uint16_t>(BlockSize * (segmentCount_ + 1u));
+  auto dataLength = static_cast<std::uint16_t>(BTR_SPEC_SIZE * (segmentCount_ + 1u));
   if (!acsFileName_.Empty() &&
       ReadCollatingSequence(acsFileName_, createBuffer.data() + dataLength)) {
     dataLength = static_cast<std::uint16_t>(dataLength + AcsLength);
     acsFileName_ = FileNameString{};
   }
   NameKey nameKey(fileName_);
-  CallWithRetry(OpCreate, OpCreate, createBuffer.data(), &dataLength, nameKey.Bytes.data(),
-                nameKey.Length, keyNumber);
+  CallWithRetry(BTR_OP_CREATE, BTR_OP_CREATE, createBuffer.data(), &dataLength,
+                nameKey.Bytes.data(), nameKey.Length, keyNumber);
 }

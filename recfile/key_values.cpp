@@ -48,7 +48,7 @@ void RecordFile::BuildKey(const void* value1, const void* value2, const void* va
     const void* value = n < MaxKeyValues ? values[n] : nullptr;
     if (value != nullptr && offset < room) {
       const std::size_t fit = std::min<std::size_t>(segment.Length, room - offset);
-      if (segment.ExtendedType != KeySegment::CountedStringType) {
+      if (segment.ExtendedType != BTR_TYPE_LENGTH_PREFIXED) {
         std::copy_n(static_cast<const std::uint8_t*>(value), fit, key + offset);
       } else if (segment.Length > 0) {
         KeyString working = CopyCountedString(value);
@@ -57,7 +57,7 @@ void RecordFile::BuildKey(const void* value1, const void* value2, const void* va
       }
     }
     offset += segment.Length;
-    if ((segment.Flags & KeySegment::SegmentedFlag) == 0) break;
+    if ((segment.Flags & BTR_KEY_SEGMENTED) == 0) break;
   }
 }
 
@@ -65,7 +65,7 @@ void RecordFile::NormalizeKeyFields() {
   const std::size_t room = DataRoom();
   for (std::size_t i = 0; i < segmentCount_; ++i) {
     const KeySegment& segment = segments_[i];
-    if (segment.ExtendedType != KeySegment::CountedStringType) continue;
+    if (segment.ExtendedType != BTR_TYPE_LENGTH_PREFIXED) continue;
     // A field that does not lie wholly inside the buffer is left alone.
     if (segment.Position == 0 || segment.Length == 0 ||
         segment.Position - 1u + segment.Length > room)

@@ -1,25 +1,21 @@
 #include <algorithm>
 
+#include "name_key.h"
 #include "recfile/allocation.h"
-#include "recfile/little_endian.h"
-#include "recfile/name_key.h"
 #include "recfile/record_file.h"
 #include "recfile/record_manager.h"
-#include "recfile/specification_layout.h"
 
 namespace {
-
-using namespace specification_layout;
 
 constexpr std::size_t MaxOwnerLength = 8;
 constexpr std::uint8_t Blank = 0x20;
 
 const std::uint8_t* SegmentAt(const std::uint8_t* statistics, std::size_t n) {
-  return statistics + BlockSize * n;
+  return statistics + BTR_SPEC_SIZE * n;
 }
 
 bool ContinuesKey(const std::uint8_t* segment) {
-  return (ReadWord(segment + SegmentFlagsAt) & KeySegment::SegmentedFlag) != 0;
+  return (BtrGetU16(segment + BTR_SEGMENT_FLAGS) & BTR_KEY_SEGMENTED) != 0;
 }
 
 }  // namespace
@@ -31,7 +27,7 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
   const std::size_t ownerLength = std::min(owner.size(), MaxOwnerLength);
   std::copy_n(owner.begin(), ownerLength, statistics.begin());
   auto dataLength = static_cast<std::uint16_t>(ownerLength);
-  CallWithRetry(OpOpen, OpOpen, statistics.data(), &dataLength, nameKey.Bytes.data(),
+  CallWithRetry(BTR_OP_OPEN, BTR_OP_OPEN, statistics.data(), &dataLength, nameKey.Bytes.data(),
                 nameKey.Length, mode);
   isOpen_ = status_ == 0;
   if (!isOpen_) return;
@@ -41,14 +37,14 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
   // A layout that would not fit is refused before any field changes, so the
   // file is left as after a failed Stat.
   if (useStatLayout_ && !StatisticsLayoutFits(statistics.data())) {
-    status_ = InvalidKeyLayout;
-    ShouldRetry(status_, OpStat, fileName_);
+    status_ = BTR_INVALID_KEY_COUNT;
+    ShouldRetry(status_, BTR_OP_STAT, fileName_);
     return;
   }
 
-  indexCount_ = static_cast<std::uint8_t>(ReadWord(&statistics[KeyCountAt]) & 0xFFu);
-  variableLength_ = (ReadWord(&statistics[FileFlagsAt]) & VariableLengthFlag) != 0;
-  recordLength_ = ReadWord(&statistics[RecordLengthAt]);
+  indexCount_ = static_cast<std::uint8_t>(BtrGetU16(&statistics[BTR_FILE_KEY_COUNT]) & 0xFFu);
+  variableLength_ = (BtrGetU16(&statistics[BTR_FILE_FLAGS]) & BTR_FILE_VARIABLE_LENGTH) != 0;
+  recordLength_ = BtrGetU16(&statistics[BTR_FILE_RECORD_LENGTH]);
   if (useStatLayout_) TakeLayoutFromStatistics(statistics.data());
 
   if (ownsDataBuffer_) {
@@ -59,9 +55,9 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
   keyBuffer_ = keyBufferSize_ > 0 ? AllocateBlock(keyBufferSize_) : nullptr;
   if ((dataBuffer_ == nullptr && dataBufferSize_ > 0) ||
       (keyBuffer_ == nullptr && keyBufferSize_ > 0)) {
-    status_ = OutOfMemory;
+    status_ = BTR_OUT_OF_MEMORY;
     // The handler hears of it, but there is no call to repeat.
-    ShouldRetry(status_, OpOpen, fileName_);
+    ShouldRetry(status_, BTR_OP_OPEN, fileName_);
     return;
   }
   std::fill_n(dataBuffer_, dataBufferSize_, Blank);
@@ -70,7 +66,7 @@ void RecordFile::Open(std::int8_t mode, std::string_view owner) {
 }
 
 bool RecordFile::StatisticsLayoutFits(const std::uint8_t* statistics) {
-  const auto keys = static_cast<std::uint8_t>(ReadWord(statistics + KeyCountAt) & 0xFFu);
+  const auto keys = static_cast<std::uint8_t>(BtrGetU16(statistics + BTR_FILE_KEY_COUNT) & 0xFFu);
   std::size_t segments = 0;
   for (std::size_t k = 0; k < keys; ++k) {
     do {
@@ -88,18 +84,18 @@ void RecordFile::TakeLayoutFromStatistics(const std::uint8_t* statistics) {
     do {
       ++segmentCount_;
       pendingKeyLength_ = static_cast<std::uint8_t>(
-          pendingKeyLength_ + ReadWord(SegmentAt(statistics, segmentCount_) + SegmentLengthAt));
+          pendingKeyLength_ + BtrGetU16(SegmentAt(statistics, segmentCount_) + BTR_SEGMENT_LENGTH));
     } while (ContinuesKey(SegmentAt(statistics, segmentCount_)));
     keyBufferSize_ = std::max(keyBufferSize_, pendingKeyLength_);
     pendingKeyLength_ = 0;
   }
   for (std::size_t n = 1; n <= segmentCount_; ++n) {
     const std::uint8_t* segment = SegmentAt(statistics, n);
-    segments_[n - 1] = KeySegment{ReadWord(segment + SegmentPositionAt),
-                                  ReadWord(segment + SegmentLengthAt),
-                                  ReadWord(segment + SegmentFlagsAt),
-                                  segment[SegmentTypeAt],
-                                  segment[SegmentNullAt],
+    segments_[n - 1] = KeySegment{BtrGetU16(segment + BTR_SEGMENT_POSITION),
+                                  BtrGetU16(segment + BTR_SEGMENT_LENGTH),
+                                  BtrGetU16(segment + BTR_SEGMENT_FLAGS),
+                                  segment[BTR_SEGMENT_TYPE],
+                                  segment[BTR_SEGMENT_NULL],
                                   0};
   }
 }
@@ -108,7 +104,8 @@ void RecordFile::Stat(std::uint8_t* buffer) {
   dataLength_ = SpecBufferSize;
   // The record manager wants a key buffer here; nothing in it is used.
   std::array<std::uint8_t, PositionBlockSize> scratchKey{};
-  CallWithRetry(OpStat, OpStat, buffer, &dataLength_, scratchKey.data(), PositionBlockSize, 0);
+  CallWithRetry(BTR_OP_STAT, BTR_OP_STAT, buffer, &dataLength_, scratchKey.data(),
+                PositionBlockSize, 0);
 }
 
 void RecordFile::Close() {
@@ -118,8 +115,8 @@ void RecordFile::Close() {
   do {
     scratchWord = 0;
     lengthWord = 0;
-    status_ = CallRecordManager(OpClose, positionBlock_.data(), &scratchWord, &lengthWord,
+    status_ = CallRecordManager(BTR_OP_CLOSE, positionBlock_.data(), &scratchWord, &lengthWord,
                                 &scratchWord, 0, 0);
-  } while (ShouldRetry(status_, OpClose, fileName_));
+  } while (ShouldRetry(status_, BTR_OP_CLOSE, fileName_));
   isOpen_ = status_ != 0;
 }

@@ -12,11 +12,11 @@ void RecordFile::GetRecord(std::int16_t operation, std::int16_t bias) {
 }
 
 void RecordFile::Insert() {
-  WriteRecord(OpInsert);
+  WriteRecord(BTR_OP_INSERT);
 }
 
 void RecordFile::Update() {
-  WriteRecord(OpUpdate);
+  WriteRecord(BTR_OP_UPDATE);
 }
 
 void RecordFile::WriteRecord(std::uint8_t operation) {
@@ -25,7 +25,7 @@ void RecordFile::WriteRecord(std::uint8_t operation) {
     // Checked on every attempt: a failed one may leave another length in
     // the word, and the record manager would read past the buffer.
     if (recordLength_ > DataRoom()) {
-      status_ = DataBufferTooShort;
+      status_ = BTR_DATA_BUFFER_TOO_SHORT;
       ShouldRetry(status_, operation, fileName_);
       return;
     }
@@ -57,17 +57,17 @@ void RecordFile::CallWithoutData(std::uint8_t operation) {
 }
 
 void RecordFile::Delete() {
-  CallWithoutData(OpDelete);
+  CallWithoutData(BTR_OP_DELETE);
 }
 
 void RecordFile::BeginTransaction() {
-  CallWithoutData(OpBeginTransaction);
+  CallWithoutData(BTR_OP_BEGIN_TRANSACTION);
 }
 
 void RecordFile::EndTransaction() {
-  CallWithoutData(OpEndTransaction);
+  CallWithoutData(BTR_OP_END_TRANSACTION);
 }
 
 void RecordFile::AbortTransaction() {
-  CallWithoutData(OpAbortTransaction);
+  CallWithoutData(BTR_OP_ABORT_TRANSACTION);
 }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/engine.h"
-#include "recman/internal/status_codes.h"
+#include "internal/engine.h"
+#include "recman/btrcall.h"
 
 extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBuffer,
                            uint16_t* dataLength, void* keyBuffer, uint8_t keyLength,
@@ -18,9 +18,9 @@ extern "C" int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBu
                                       keyBuffer,     keyLength,  keyNumber};
     return recman::Engine::Instance().Call(operation, buffers);
   } catch (const std::bad_alloc&) {
-    return recman::status::OutOfMemory;
+    return BTR_OUT_OF_MEMORY;
   } catch (...) {
-    return recman::status::IoError;
+    return BTR_IO_ERROR;
   }
 }
 
@@ -39,8 +39,8 @@ extern "C" int16_t RecmanVerify(const char* path, char* report, uint32_t reportS
     }
     return status;
   } catch (const std::bad_alloc&) {
-    return recman::status::OutOfMemory;
+    return BTR_OUT_OF_MEMORY;
   } catch (...) {
-    return recman::status::IoError;
+    return BTR_IO_ERROR;
   }
 }

@@ -25,7 +25,7 @@ bool StatusHandler::HandleStatus(std::int16_t status, std::uint8_t operation,
     ResetRetries();
     return false;
   }
-  if ((status == RecordInUse || status == FileInUse) && retryCount_ < maxRetries_) {
+  if ((status == BTR_RECORD_IN_USE || status == BTR_FILE_IN_USE) && retryCount_ < maxRetries_) {
     ++retryCount_;
     PauseBeforeRetry();
     return true;

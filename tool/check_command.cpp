@@ -8,15 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "recman/btrcall.h"
+#include "commands.h"
+#include "recfile/storage_check.h"
 #include "status/status_texts.h"
-#include "tool/commands.h"
 #include "tool/error_file.h"
 
 namespace {
-
-// What the storage check answers when it found damage.
-constexpr std::int16_t StorageDamaged = 19;
 
 std::vector<std::string> LayoutProblems(RecordFile& file) {
   using namespace ErrorFileLayout;
@@ -98,21 +95,15 @@ ExitStatus CheckCommand(const CommandOptions& options) {
   if (!file.AtEnd()) return ExitStatus::RecordManagerFailure;
 
   // The storage's own check of its pages, indexes and stored keys.
-  std::string report(4096, '\0');
-  const std::int16_t storage =
-      RecmanVerify(options.File.c_str(), report.data(), static_cast<std::uint32_t>(report.size()));
-  report.resize(std::strlen(report.c_str()));
-  if (storage != 0 && storage != StorageDamaged) {
-    std::fprintf(stderr, "errfile: the storage check answered %d - %s\n", storage,
-                 std::string(StatusTextOf(storage)).c_str());
+  const StorageCheck storage = CheckStorage(options.File);
+  if (storage.Status != BTR_SUCCESS && storage.Status != BTR_FILE_DAMAGED) {
+    std::fprintf(stderr, "errfile: the storage check answered %d - %s\n", storage.Status,
+                 std::string(StatusTextOf(storage.Status)).c_str());
     return ExitStatus::RecordManagerFailure;
   }
-  for (std::size_t start = 0; start < report.size();) {
-    const std::size_t end = report.find('\n', start);
-    std::cout << options.File << ": " << report.substr(start, end - start) << '\n';
-    ++problems;
-    start = end == std::string::npos ? report.size() : end + 1;
-  }
+  for (const std::string& problem : storage.Problems)
+    std::cout << options.File << ": " << problem << '\n';
+  problems += storage.Problems.size();
 
   std::cout << records << (records == 1 ? " record, " : " records, ") << problems
             << (problems == 1 ? " problem" : " problems") << '\n';

@@ -1,4 +1,4 @@
-#include "tool/commands.h"
+#include "commands.h"
 
 #include <cstdio>
 #include <fstream>
@@ -8,12 +8,12 @@
 #include <sstream>
 #include <vector>
 
-#include "app/cp1252.h"
+#include "errorfile/cp1252.h"
+#include "progress_bar.h"
 #include "tool/c_header.h"
 #include "tool/csv_format.h"
 #include "tool/error_file.h"
 #include "tool/json_format.h"
-#include "tool/progress_bar.h"
 #include "tool/record_rules.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "tool/exit_status.h"
+#include "exit_status.h"
 
 struct CommandOptions {
   std::string File;

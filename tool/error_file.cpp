@@ -15,9 +15,7 @@ bool ErrorFile::Create() {
 }
 
 bool ErrorFile::Open(bool readOnly) {
-  constexpr std::int8_t Normal = 0;
-  constexpr std::int8_t ReadOnly = -2;
-  file_->Open(readOnly ? ReadOnly : Normal, "");
+  file_->Open(readOnly ? BTR_MODE_READ_ONLY : BTR_MODE_NORMAL, "");
   return file_->GetStatus() == 0;
 }
 
@@ -28,36 +26,36 @@ bool ErrorFile::Close() {
 
 bool ErrorFile::Read(std::int16_t number) {
   file_->BuildKey(&number);
-  file_->GetRecord(RecordFile::OpGetEqual, 0);
+  file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   return file_->GetStatus() == 0;
 }
 
 bool ErrorFile::First() {
-  file_->GetRecord(RecordFile::OpGetFirst, 0);
+  file_->GetRecord(BTR_OP_GET_FIRST, 0);
   return file_->GetStatus() == 0;
 }
 
 bool ErrorFile::Next() {
-  file_->GetRecord(RecordFile::OpGetNext, 0);
+  file_->GetRecord(BTR_OP_GET_NEXT, 0);
   return file_->GetStatus() == 0;
 }
 
 bool ErrorFile::Exists(std::int16_t number) {
   file_->SetReporting(false);
   file_->BuildKey(&number);
-  file_->GetRecord(RecordFile::OpGetEqualKeyOnly, 0);
+  file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   file_->SetReporting(true);
   return file_->GetStatus() == 0;
 }
 
 bool ErrorFile::Numbers(std::set<std::int16_t>& numbers) {
-  std::uint8_t operation = RecordFile::OpGetFirst + RecordFile::KeyOnlyBias;
+  std::uint8_t operation = BTR_OP_GET_FIRST + BTR_KEY_ONLY_BIAS;
   for (;;) {
     file_->GetRecord(operation, 0);
     if (file_->GetStatus() != 0) return AtEnd();
     const std::uint8_t* key = file_->KeyBuffer();
     numbers.insert(static_cast<std::int16_t>(static_cast<std::uint16_t>(key[0] | key[1] << 8)));
-    operation = RecordFile::OpGetNext + RecordFile::KeyOnlyBias;
+    operation = BTR_OP_GET_NEXT + BTR_KEY_ONLY_BIAS;
   }
 }
 

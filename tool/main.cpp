@@ -5,8 +5,8 @@
 
 #include <functional>
 
+#include "commands.h"
 #include "recfile/allocation.h"
-#include "tool/commands.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <charconv>
 #include <limits>
 
-#include "app/cp1252.h"
-#include "app/error_record.h"
+#include "errorfile/cp1252.h"
+#include "errorfile/error_record.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "recman/internal/engine.h"
+#include "internal/engine.h"
 
 #include <unistd.h>
 
@@ -8,9 +8,8 @@
 #include <mutex>
 #include <string>
 
-#include "recman/internal/file_creation.h"
-#include "recman/internal/little_endian.h"
-#include "recman/internal/status_codes.h"
+#include "internal/file_creation.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -43,22 +42,22 @@ class EngineHolder {
 std::int16_t FileName(const CallBuffers& buffers, std::string& name) {
   const auto key = buffers.Key();
   const auto end = std::find(key.begin(), key.end(), std::uint8_t{0});
-  if (end == key.end() || end == key.begin()) return status::InvalidFileName;
+  if (end == key.end() || end == key.begin()) return BTR_INVALID_FILE_NAME;
   name.assign(key.begin(), end);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 bool OpenModeFromKeyNumber(std::int8_t keyNumber, OpenMode& mode) {
   switch (keyNumber) {
-    case 0:
-    case -1:  // accelerated and verify are tuning modes: both open normally
-    case -3:
+    case BTR_MODE_NORMAL:
+    case BTR_MODE_ACCELERATED:  // accelerated and verify are tuning modes: both open normally
+    case BTR_MODE_VERIFY:
       mode = OpenMode::Normal;
       return true;
-    case -2:
+    case BTR_MODE_READ_ONLY:
       mode = OpenMode::ReadOnly;
       return true;
-    case -4:
+    case BTR_MODE_EXCLUSIVE:
       mode = OpenMode::Exclusive;
       return true;
     default:
@@ -71,7 +70,7 @@ std::int16_t CopyOut(const CallBuffers& buffers, std::span<const std::uint8_t> b
   const std::size_t count = std::min(room.size(), bytes.size());
   std::copy_n(bytes.begin(), count, room.begin());
   buffers.SetDataLength(count);
-  return count < bytes.size() ? status::DataBufferTooShort : status::Success;
+  return count < bytes.size() ? BTR_DATA_BUFFER_TOO_SHORT : BTR_SUCCESS;
 }
 
 }  // namespace
@@ -101,19 +100,19 @@ Engine::~Engine() = default;
 
 std::int16_t Engine::Call(std::uint16_t operation, const CallBuffers& buffers) {
   switch (operation) {
-    case opcode::Open:
+    case BTR_OP_OPEN:
       return Open(buffers);
-    case opcode::Close:
+    case BTR_OP_CLOSE:
       return Close(buffers);
-    case opcode::Create:
+    case BTR_OP_CREATE:
       return Create(buffers);
-    case opcode::Version:
+    case BTR_OP_VERSION:
       return Version(buffers);
-    case opcode::BeginTransaction:
+    case BTR_OP_BEGIN_TRANSACTION:
       return transaction_.Begin();
-    case opcode::EndTransaction:
+    case BTR_OP_END_TRANSACTION:
       return transaction_.End();
-    case opcode::AbortTransaction:
+    case BTR_OP_ABORT_TRANSACTION:
       return transaction_.Abort();
     default:
       return OnHandle(operation, buffers);
@@ -121,54 +120,55 @@ std::int16_t Engine::Call(std::uint16_t operation, const CallBuffers& buffers) {
 }
 
 std::int16_t Engine::Open(const CallBuffers& buffers) {
-  if (buffers.positionBlock == nullptr) return status::FileNotOpen;
+  if (buffers.positionBlock == nullptr) return BTR_FILE_NOT_OPEN;
   // Opening over a live block would orphan its handle.
-  if (handles_.Find(buffers.positionBlock)) return status::OperationNotAllowed;
+  if (handles_.Find(buffers.positionBlock)) return BTR_OPERATION_NOT_ALLOWED;
   std::string name;
-  if (const std::int16_t status = FileName(buffers, name); status != status::Success) return status;
+  if (const std::int16_t status = FileName(buffers, name); status != BTR_SUCCESS) return status;
   OpenMode mode = OpenMode::Normal;
-  if (!OpenModeFromKeyNumber(buffers.keyNumber, mode)) return status::InvalidKeyNumber;
+  if (!OpenModeFromKeyNumber(buffers.keyNumber, mode)) return BTR_INVALID_KEY_NUMBER;
   auto handle = std::make_shared<Handle>();
-  if (const std::int16_t status = files_.Open(name, mode, handle->file); status != status::Success)
+  if (const std::int16_t status = files_.Open(name, mode, handle->file); status != BTR_SUCCESS)
     return status;
   handle->mode = mode;
   handles_.Add(std::move(handle), buffers.positionBlock);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t Engine::Verify(const std::string& path, std::vector<std::string>& problems) {
   constexpr std::size_t MaxProblems = 20;
-  if (path.empty()) return status::InvalidFileName;
+  if (path.empty()) return BTR_INVALID_FILE_NAME;
   std::shared_ptr<OpenFile> file;
   if (const std::int16_t status = files_.Open(path, OpenMode::ReadOnly, file);
-      status != status::Success)
+      status != BTR_SUCCESS)
     return status;
-  std::int16_t status = status::Success;
+  std::int16_t status = BTR_SUCCESS;
   {
     std::lock_guard lock(file->mutex);
     status = file->store->CheckIntegrity(MaxProblems, problems);
   }
   files_.Release(file);
-  if (status != status::Success) return status;
-  return problems.empty() ? status::Success : status::FileDamaged;
+  if (status != BTR_SUCCESS) return status;
+  return problems.empty() ? BTR_SUCCESS : BTR_FILE_DAMAGED;
 }
 
 std::int16_t Engine::Close(const CallBuffers& buffers) {
   const auto handle = handles_.Find(buffers.positionBlock);
-  if (!handle) return status::FileNotOpen;
+  if (!handle) return BTR_FILE_NOT_OPEN;
   std::lock_guard lock(handle->mutex);
-  if (handle->closed) return status::FileNotOpen;
+  if (handle->closed) return BTR_FILE_NOT_OPEN;
   handle->closed = true;
   handles_.Remove(buffers.positionBlock);
   files_.Release(handle->file);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t Engine::Create(const CallBuffers& buffers) {
   std::string name;
-  if (const std::int16_t status = FileName(buffers, name); status != status::Success) return status;
-  if (buffers.keyNumber != 0 && buffers.keyNumber != -1) return status::InvalidKeyNumber;
-  return CreateFile(files_, name, buffers.Data(), buffers.keyNumber == 0);
+  if (const std::int16_t status = FileName(buffers, name); status != BTR_SUCCESS) return status;
+  if (buffers.keyNumber != BTR_CREATE_REPLACE && buffers.keyNumber != BTR_CREATE_KEEP_EXISTING)
+    return BTR_INVALID_KEY_NUMBER;
+  return CreateFile(files_, name, buffers.Data(), buffers.keyNumber == BTR_CREATE_REPLACE);
 }
 
 std::int16_t Engine::Version(const CallBuffers& buffers) {
@@ -177,31 +177,31 @@ std::int16_t Engine::Version(const CallBuffers& buffers) {
 
 std::int16_t Engine::OnHandle(std::uint16_t operation, const CallBuffers& buffers) {
   bool keyOnly = false;
-  if (operation >= opcode::GetEqual + opcode::KeyOnlyBias &&
-      operation <= opcode::GetLast + opcode::KeyOnlyBias) {
-    operation = static_cast<std::uint16_t>(operation - opcode::KeyOnlyBias);
+  if (operation >= BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS &&
+      operation <= BTR_OP_GET_LAST + BTR_KEY_ONLY_BIAS) {
+    operation = static_cast<std::uint16_t>(operation - BTR_KEY_ONLY_BIAS);
     keyOnly = true;
   }
-  if (operation < opcode::Insert || operation > opcode::Stat || operation == opcode::Create)
-    return status::InvalidOperation;
+  if (operation < BTR_OP_INSERT || operation > BTR_OP_STAT || operation == BTR_OP_CREATE)
+    return BTR_INVALID_OPERATION;
 
   const auto handle = handles_.Find(buffers.positionBlock);
-  if (!handle) return status::FileNotOpen;
+  if (!handle) return BTR_FILE_NOT_OPEN;
   std::lock_guard handleLock(handle->mutex);
-  if (handle->closed) return status::FileNotOpen;
+  if (handle->closed) return BTR_FILE_NOT_OPEN;
   std::lock_guard fileLock(handle->file->mutex);
-  if (!handle->file->store) return status::FileNotOpen;
-  if (const std::int16_t status = transaction_.Join(handle->file); status != status::Success)
+  if (!handle->file->store) return BTR_FILE_NOT_OPEN;
+  if (const std::int16_t status = transaction_.Join(handle->file); status != BTR_SUCCESS)
     return status;
 
   switch (operation) {
-    case opcode::Insert:
+    case BTR_OP_INSERT:
       return Insert(*handle, buffers);
-    case opcode::Update:
+    case BTR_OP_UPDATE:
       return Update(*handle, buffers);
-    case opcode::Delete:
+    case BTR_OP_DELETE:
       return Delete(*handle);
-    case opcode::Stat:
+    case BTR_OP_STAT:
       return Stat(*handle, buffers);
     default:
       return Read(*handle, operation, keyOnly, buffers);
@@ -211,10 +211,10 @@ std::int16_t Engine::OnHandle(std::uint16_t operation, const CallBuffers& buffer
 std::int16_t Engine::Stat(Handle& handle, const CallBuffers& buffers) {
   RecordStore& store = *handle.file->store;
   std::uint64_t count = 0;
-  if (const std::int16_t status = store.Count(count); status != status::Success) return status;
+  if (const std::int16_t status = store.Count(count); status != BTR_SUCCESS) return status;
   std::vector<std::uint8_t> statistics = store.Definition().stored;
-  WriteU32(statistics, FileDefinition::RecordCountOffset,
-           static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)));
+  BtrPutU32(&statistics[BTR_FILE_RECORD_COUNT],
+            static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)));
   return CopyOut(buffers, statistics);
 }
 

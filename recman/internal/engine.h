@@ -9,35 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/handle_table.h"
-#include "recman/internal/open_files.h"
-#include "recman/internal/process_transaction.h"
+#include "internal/handle_table.h"
+#include "internal/open_files.h"
+#include "internal/process_transaction.h"
 
 namespace recman {
-
-namespace opcode {
-inline constexpr std::uint16_t Open = 0;
-inline constexpr std::uint16_t Close = 1;
-inline constexpr std::uint16_t Insert = 2;
-inline constexpr std::uint16_t Update = 3;
-inline constexpr std::uint16_t Delete = 4;
-inline constexpr std::uint16_t GetEqual = 5;
-inline constexpr std::uint16_t GetNext = 6;
-inline constexpr std::uint16_t GetPrevious = 7;
-inline constexpr std::uint16_t GetGreater = 8;
-inline constexpr std::uint16_t GetGreaterOrEqual = 9;
-inline constexpr std::uint16_t GetLess = 10;
-inline constexpr std::uint16_t GetLessOrEqual = 11;
-inline constexpr std::uint16_t GetFirst = 12;
-inline constexpr std::uint16_t GetLast = 13;
-inline constexpr std::uint16_t Create = 14;
-inline constexpr std::uint16_t Stat = 15;
-inline constexpr std::uint16_t BeginTransaction = 19;
-inline constexpr std::uint16_t EndTransaction = 20;
-inline constexpr std::uint16_t AbortTransaction = 21;
-inline constexpr std::uint16_t Version = 26;
-inline constexpr std::uint16_t KeyOnlyBias = 50;
-}  // namespace opcode
 
 // The caller's buffers, read and written only within the lengths given.
 struct CallBuffers {

@@ -1,13 +1,13 @@
-#include "recman/internal/file_creation.h"
+#include "internal/file_creation.h"
 
 #include <cerrno>
 #include <cstdio>
 
-#include "recman/internal/schema.h"
-#include "recman/internal/sqlite_connection.h"
-#include "recman/internal/sqlite_status.h"
-#include "recman/internal/status_codes.h"
-#include "recman/internal/test_hooks.h"
+#include "internal/schema.h"
+#include "internal/sqlite_connection.h"
+#include "internal/sqlite_status.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -30,7 +30,7 @@ int Checkpoint(sqlite3* db) {
 
 std::int16_t Build(const std::string& path, const FileDefinition& definition) {
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive, true);
-  if (opened.status != status::Success) return opened.status;
+  if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   const std::string pageSize = "PRAGMA page_size=" + std::to_string(DatabasePageSize);
   for (const char* sql : {pageSize.c_str(), "PRAGMA journal_mode=WAL", "BEGIN IMMEDIATE"}) {
@@ -39,16 +39,16 @@ std::int16_t Build(const std::string& path, const FileDefinition& definition) {
   if (const int rc = CreateSchema(db, definition); rc != SQLITE_OK) return Failed(db, rc);
   if (const int rc = Execute(db, "COMMIT"); rc != SQLITE_OK) return Failed(db, rc);
   if (const int rc = Checkpoint(db); rc != SQLITE_OK) return StatusFromSqlite(rc);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t RebuildInPlace(const std::string& path, const FileDefinition& definition) {
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
-  if (opened.status != status::Success) return opened.status;
+  if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   if (const int rc = Execute(db, "BEGIN IMMEDIATE"); rc != SQLITE_OK) return Failed(db, rc);
   FileDefinition old;
-  if (const std::int16_t status = ReadAndCheck(db, old); status != status::Success) {
+  if (const std::int16_t status = ReadAndCheck(db, old); status != BTR_SUCCESS) {
     Execute(db, "ROLLBACK");
     return status;
   }
@@ -58,7 +58,7 @@ std::int16_t RebuildInPlace(const std::string& path, const FileDefinition& defin
   if (const int rc = Execute(db, "PRAGMA journal_mode=WAL"); rc != SQLITE_OK)
     return StatusFromSqlite(rc);
   if (const int rc = Checkpoint(db); rc != SQLITE_OK) return StatusFromSqlite(rc);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& definition,
@@ -71,7 +71,7 @@ std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& defi
       case NameUse::Free:
         break;
       case NameUse::Taken:
-        return status::FileCreationError;
+        return BTR_FILE_CREATION_ERROR;
       case NameUse::Unusable:
         return CreateStatusFromErrno(error);
     }
@@ -79,8 +79,8 @@ std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& defi
   const std::string directory = DirectoryOf(path);
   std::string temporary;
   if (const int error = CreateTemporaryFile(directory, temporary); error != 0)
-    return error == EEXIST ? status::FileCreationError : CreateStatusFromErrno(error);
-  if (const std::int16_t status = Build(temporary, definition); status != status::Success) {
+    return error == EEXIST ? BTR_FILE_CREATION_ERROR : CreateStatusFromErrno(error);
+  if (const std::int16_t status = Build(temporary, definition); status != BTR_SUCCESS) {
     RemoveDatabaseFiles(temporary);
     return status;
   }
@@ -96,7 +96,7 @@ std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& defi
   }
   // The file is in place; a directory that cannot be synced leaves its
   // entry at risk, which the caller must hear of.
-  return SyncDirectory(directory) == 0 ? status::Success : status::IoError;
+  return SyncDirectory(directory) == 0 ? BTR_SUCCESS : BTR_IO_ERROR;
 }
 
 }  // namespace
@@ -104,21 +104,21 @@ std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& defi
 std::int16_t CreateFile(OpenFiles& files, const std::string& path,
                         std::span<const std::uint8_t> createBuffer, bool mayReplace) {
   ParsedDefinition parsed = ParseDefinition(createBuffer);
-  if (parsed.status != status::Success) return parsed.status;
+  if (parsed.status != BTR_SUCCESS) return parsed.status;
   return files.WithLock([&](const std::function<bool(const FileIdentity&)>& isOpen) {
     int error = 0;
     const NameUse use = LookUpName(path, error);
     if (use == NameUse::Unusable) return CreateStatusFromErrno(error);
     if (use == NameUse::Taken) {
-      if (!mayReplace) return status::FileExists;
+      if (!mayReplace) return BTR_FILE_EXISTS;
       FileIdentity identity;
       const std::int16_t found = InspectFile(path, identity);
-      if (found == status::InvalidFileName || found == status::AccessDenied) return found;
-      if (found == status::Success) {
-        if (isOpen(identity)) return status::FileInUse;
+      if (found == BTR_INVALID_FILE_NAME || found == BTR_ACCESS_DENIED) return found;
+      if (found == BTR_SUCCESS) {
+        if (isOpen(identity)) return BTR_FILE_IN_USE;
         const std::int16_t probe = RecordStore::Probe(path);
-        if (probe == status::Success) return RebuildInPlace(path, parsed.definition);
-        if (probe != status::NotOurFile) return probe;
+        if (probe == BTR_SUCCESS) return RebuildInPlace(path, parsed.definition);
+        if (probe != BTR_NOT_OUR_FILE) return probe;
       }
     }
     return BuildAndPublish(path, parsed.definition, mayReplace);

@@ -7,7 +7,7 @@
 #include <span>
 #include <string>
 
-#include "recman/internal/open_files.h"
+#include "internal/open_files.h"
 
 namespace recman {
 

@@ -8,29 +8,22 @@
 #include <span>
 #include <vector>
 
+#include "recman/btrcall.h"
+
 namespace recman {
 
-namespace keyflag {
-inline constexpr std::uint16_t Duplicates = 0x0001;
-inline constexpr std::uint16_t Modifiable = 0x0002;
-inline constexpr std::uint16_t Binary = 0x0004;
-inline constexpr std::uint16_t NullKey = 0x0008;
-inline constexpr std::uint16_t Segmented = 0x0010;
-inline constexpr std::uint16_t AlternateCollating = 0x0020;
-inline constexpr std::uint16_t Descending = 0x0040;
-inline constexpr std::uint16_t ExtendedType = 0x0100;
-inline constexpr std::uint16_t CaseInsensitive = 0x0400;
-inline constexpr std::uint16_t Supported = Duplicates | Modifiable | Binary | NullKey | Segmented |
-                                           AlternateCollating | Descending | ExtendedType |
-                                           CaseInsensitive;
-}  // namespace keyflag
+// Every flag the engine knows; any other bit is refused.
+inline constexpr std::uint16_t SupportedKeyFlags =
+    BTR_KEY_DUPLICATES | BTR_KEY_MODIFIABLE | BTR_KEY_BINARY | BTR_KEY_NULL | BTR_KEY_SEGMENTED |
+    BTR_KEY_ALTERNATE_COLLATING | BTR_KEY_DESCENDING | BTR_KEY_EXTENDED_TYPE |
+    BTR_KEY_CASE_INSENSITIVE;
 
 enum class KeyType : std::uint8_t {
-  String = 0,
-  Integer = 1,
-  LengthPrefixed = 10,
-  ZeroTerminated = 11,
-  UnsignedBinary = 14,
+  String = BTR_TYPE_STRING,
+  Integer = BTR_TYPE_INTEGER,
+  LengthPrefixed = BTR_TYPE_LENGTH_PREFIXED,
+  ZeroTerminated = BTR_TYPE_ZERO_TERMINATED,
+  UnsignedBinary = BTR_TYPE_UNSIGNED_BINARY,
 };
 
 struct SegmentDefinition {
@@ -40,9 +33,9 @@ struct SegmentDefinition {
   KeyType type = KeyType::String;
   std::uint8_t nullValue = 0;
 
-  bool Descending() const { return (flags & keyflag::Descending) != 0; }
-  bool CaseInsensitive() const { return (flags & keyflag::CaseInsensitive) != 0; }
-  bool UsesCollatingTable() const { return (flags & keyflag::AlternateCollating) != 0; }
+  bool Descending() const { return (flags & BTR_KEY_DESCENDING) != 0; }
+  bool CaseInsensitive() const { return (flags & BTR_KEY_CASE_INSENSITIVE) != 0; }
+  bool UsesCollatingTable() const { return (flags & BTR_KEY_ALTERNATE_COLLATING) != 0; }
 };
 
 struct KeyDefinition {
@@ -56,15 +49,6 @@ struct KeyDefinition {
 using CollatingTable = std::array<std::uint8_t, 256>;
 
 struct FileDefinition {
-  static constexpr std::size_t FileSpecSize = 16;
-  static constexpr std::size_t KeySpecSize = 16;
-  static constexpr std::size_t CollatingSequenceSize = 265;
-  static constexpr std::size_t RecordCountOffset = 6;
-  static constexpr std::size_t MaxSegments = 24;
-  static constexpr std::size_t MaxKeyLength = 255;
-  static constexpr std::uint16_t VariableLengthFlag = 0x0001;
-  static constexpr std::size_t MaxVariableRecordLength = 16384;
-
   std::uint16_t recordLength = 0;  // the fixed part for variable-length records
   std::uint16_t pageSize = 0;
   std::uint16_t fileFlags = 0;
@@ -75,7 +59,7 @@ struct FileDefinition {
   // when there is one, as the creator gave them (record count zero).
   std::vector<std::uint8_t> stored;
 
-  bool VariableLength() const { return (fileFlags & VariableLengthFlag) != 0; }
+  bool VariableLength() const { return (fileFlags & BTR_FILE_VARIABLE_LENGTH) != 0; }
 };
 
 struct ParsedDefinition {

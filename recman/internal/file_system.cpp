@@ -1,4 +1,4 @@
-#include "recman/internal/file_system.h"
+#include "internal/file_system.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <random>
 
-#include "recman/internal/status_codes.h"
-#include "recman/internal/test_hooks.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -41,18 +41,18 @@ std::int16_t InspectFile(const std::string& path, FileIdentity& identity) {
   if (stat(path.c_str(), &info) != 0) {
     switch (errno) {
       case ENOENT:
-        return status::FileNotFound;
+        return BTR_FILE_NOT_FOUND;
       case EACCES:
       case EPERM:
-        return status::AccessDenied;
+        return BTR_ACCESS_DENIED;
       default:
-        return status::InvalidFileName;
+        return BTR_INVALID_FILE_NAME;
     }
   }
-  if (S_ISDIR(info.st_mode)) return status::InvalidFileName;
-  if (!S_ISREG(info.st_mode)) return status::NotOurFile;
+  if (S_ISDIR(info.st_mode)) return BTR_INVALID_FILE_NAME;
+  if (!S_ISREG(info.st_mode)) return BTR_NOT_OUR_FILE;
   identity = {info.st_dev, info.st_ino};
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 NameUse LookUpName(const std::string& path, int& error) {
@@ -149,23 +149,23 @@ void RemoveDatabaseFiles(const std::string& path) {
 std::int16_t CreateStatusFromErrno(int error) {
   switch (error) {
     case 0:
-      return status::Success;
+      return BTR_SUCCESS;
     case EEXIST:
-      return status::FileExists;
+      return BTR_FILE_EXISTS;
     case EACCES:
     case EPERM:
     case EROFS:
-      return status::AccessDenied;
+      return BTR_ACCESS_DENIED;
     case ENOSPC:
     case EDQUOT:
-      return status::DiskFull;
+      return BTR_DISK_FULL;
     case ENAMETOOLONG:
     case EISDIR:
     case ENOTDIR:
     case ELOOP:
-      return status::InvalidFileName;
+      return BTR_INVALID_FILE_NAME;
     default:
-      return status::FileCreationError;
+      return BTR_FILE_CREATION_ERROR;
   }
 }
 

@@ -1,4 +1,6 @@
-#include "recman/internal/handle_table.h"
+#include "internal/handle_table.h"
+
+#include "recman/btrcall.h"
 
 #include <cstring>
 #include <random>
@@ -41,7 +43,7 @@ void HandleTable::Add(std::shared_ptr<Handle> handle, void* positionBlock) {
   const std::uint64_t generation = ++nextGeneration_;
   slots_[slot] = {generation, std::move(handle)};
   const Image image{Magic, slot, generation, Check(slot, generation)};
-  std::memset(positionBlock, 0, PositionBlockSize);
+  std::memset(positionBlock, 0, BTR_POSITION_BLOCK_SIZE);
   std::memcpy(positionBlock, &image, sizeof image);
 }
 
@@ -71,7 +73,7 @@ void HandleTable::Remove(void* positionBlock) {
     slots_[slot] = {};
     free_.push_back(slot);
   }
-  std::memset(positionBlock, 0, PositionBlockSize);
+  std::memset(positionBlock, 0, BTR_POSITION_BLOCK_SIZE);
 }
 
 }  // namespace recman

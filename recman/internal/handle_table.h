@@ -12,12 +12,10 @@
 #include <mutex>
 #include <vector>
 
-#include "recman/internal/open_files.h"
-#include "recman/internal/record_store.h"
+#include "internal/open_files.h"
+#include "internal/record_store.h"
 
 namespace recman {
-
-inline constexpr std::size_t PositionBlockSize = 128;
 
 struct Position {
   bool established = false;  // a key path and a key value to go on from

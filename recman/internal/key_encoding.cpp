@@ -1,4 +1,4 @@
-#include "recman/internal/key_encoding.h"
+#include "internal/key_encoding.h"
 
 #include <algorithm>
 

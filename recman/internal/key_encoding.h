@@ -15,7 +15,7 @@
 #include <span>
 #include <vector>
 
-#include "recman/internal/file_definition.h"
+#include "internal/file_definition.h"
 
 namespace recman {
 

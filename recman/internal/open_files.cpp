@@ -1,6 +1,6 @@
-#include "recman/internal/open_files.h"
+#include "internal/open_files.h"
 
-#include "recman/internal/status_codes.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 
@@ -8,18 +8,16 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
                              std::shared_ptr<OpenFile>& file) {
   std::lock_guard lock(mutex_);
   FileIdentity identity;
-  if (const std::int16_t status = InspectFile(path, identity); status != status::Success)
-    return status;
+  if (const std::int16_t status = InspectFile(path, identity); status != BTR_SUCCESS) return status;
   if (const auto found = files_.find(identity); found != files_.end()) {
-    if (found->second->exclusive || mode == OpenMode::Exclusive) return status::IncompatibleMode;
+    if (found->second->exclusive || mode == OpenMode::Exclusive) return BTR_INCOMPATIBLE_MODE;
     ++found->second->handles;
     file = found->second;
-    return status::Success;
+    return BTR_SUCCESS;
   }
 
   LetWalFilesFollowTheFile(path);
-  if (const std::int16_t status = RecordStore::Probe(path); status != status::Success)
-    return status;
+  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
   // Without trustworthy shared memory the file is held by one process at a
   // time; its handles in this process share the connection.
   const ConnectionKind kind = mode == OpenMode::Exclusive || OnNetworkFileSystem(path)
@@ -27,17 +25,17 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
                                   : ConnectionKind::Shared;
   auto opened = std::make_shared<OpenFile>();
   if (const std::int16_t status = RecordStore::Open(path, kind, opened->store);
-      status != status::Success)
+      status != BTR_SUCCESS)
     return status;
   // The name may have moved to another file between the two looks.
   FileIdentity now;
-  if (InspectFile(path, now) != status::Success || now != identity) return status::FileInUse;
+  if (InspectFile(path, now) != BTR_SUCCESS || now != identity) return BTR_FILE_IN_USE;
   opened->identity = identity;
   opened->exclusive = mode == OpenMode::Exclusive;
   opened->handles = 1;
   files_.emplace(identity, opened);
   file = std::move(opened);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 void OpenFiles::Release(const std::shared_ptr<OpenFile>& file) {

@@ -14,8 +14,8 @@
 #include <mutex>
 #include <string>
 
-#include "recman/internal/file_system.h"
-#include "recman/internal/record_store.h"
+#include "internal/file_system.h"
+#include "internal/record_store.h"
 
 namespace recman {
 

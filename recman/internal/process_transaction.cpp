@@ -1,15 +1,15 @@
-#include "recman/internal/process_transaction.h"
+#include "internal/process_transaction.h"
 
-#include "recman/internal/status_codes.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 
 std::int16_t ProcessTransaction::Begin() {
   std::lock_guard lock(mutex_);
-  if (active_) return status::TransactionActive;
+  if (active_) return BTR_TRANSACTION_ACTIVE;
   ++generation_;
   active_ = true;
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t ProcessTransaction::End() {
@@ -21,33 +21,33 @@ std::int16_t ProcessTransaction::Abort() {
 }
 
 std::int16_t ProcessTransaction::Join(const std::shared_ptr<OpenFile>& file) {
-  if (!active_) return status::Success;
+  if (!active_) return BTR_SUCCESS;
   std::lock_guard lock(mutex_);
-  if (!active_) return status::Success;
+  if (!active_) return BTR_SUCCESS;
   if (file->transaction == generation_) {
-    return file->store->TransactionLost() ? status::AutomaticTransactionAbort : status::Success;
+    return file->store->TransactionLost() ? BTR_AUTOMATIC_TRANSACTION_ABORT : BTR_SUCCESS;
   }
-  if (const std::int16_t status = file->store->BeginTransaction(); status != status::Success)
+  if (const std::int16_t status = file->store->BeginTransaction(); status != BTR_SUCCESS)
     return status;
   file->transaction = generation_;
   joined_.push_back(file);
   files_.SetEnrolled(file, true);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t ProcessTransaction::Finish(bool commit) {
   std::vector<std::shared_ptr<OpenFile>> joined;
   {
     std::lock_guard lock(mutex_);
-    if (!active_) return status::NoTransaction;
+    if (!active_) return BTR_NO_TRANSACTION;
     active_ = false;
     joined.swap(joined_);
   }
-  std::int16_t result = status::Success;
+  std::int16_t result = BTR_SUCCESS;
   for (const auto& file : joined) {
     {
       std::lock_guard lock(file->mutex);
-      if (commit && result == status::Success)
+      if (commit && result == BTR_SUCCESS)
         result = file->store->CommitTransaction();
       else
         file->store->RollbackTransaction();

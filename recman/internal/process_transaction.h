@@ -12,7 +12,7 @@
 #include <mutex>
 #include <vector>
 
-#include "recman/internal/open_files.h"
+#include "internal/open_files.h"
 
 namespace recman {
 

@@ -1,9 +1,9 @@
 // The record operations of Engine: writes and reads on an open handle.
 #include <algorithm>
 
-#include "recman/internal/engine.h"
-#include "recman/internal/key_encoding.h"
-#include "recman/internal/status_codes.h"
+#include "internal/engine.h"
+#include "internal/key_encoding.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -16,13 +16,13 @@ bool CanWrite(const Handle& handle) {
 // any number, as it positions on no key.
 std::int16_t KeyPath(const FileDefinition& definition, const CallBuffers& buffers,
                      std::size_t& key) {
-  if (definition.keys.empty()) return status::Success;
+  if (definition.keys.empty()) return BTR_SUCCESS;
   if (buffers.keyNumber < 0 ||
       static_cast<std::size_t>(buffers.keyNumber) >= definition.keys.size())
-    return status::InvalidKeyNumber;
+    return BTR_INVALID_KEY_NUMBER;
   key = static_cast<std::size_t>(buffers.keyNumber);
-  if (buffers.Key().size() < definition.keys[key].length) return status::KeyBufferTooShort;
-  return status::Success;
+  if (buffers.Key().size() < definition.keys[key].length) return BTR_KEY_BUFFER_TOO_SHORT;
+  return BTR_SUCCESS;
 }
 
 // A fixed-length file takes exactly its record length; a variable-length one
@@ -30,14 +30,14 @@ std::int16_t KeyPath(const FileDefinition& definition, const CallBuffers& buffer
 std::int16_t RecordFromCaller(const FileDefinition& definition, const CallBuffers& buffers,
                               std::span<const std::uint8_t>& record) {
   const auto given = buffers.Data();
-  if (given.size() < definition.recordLength) return status::DataBufferTooShort;
+  if (given.size() < definition.recordLength) return BTR_DATA_BUFFER_TOO_SHORT;
   if (!definition.VariableLength()) {
     record = given.first(definition.recordLength);
-    return status::Success;
+    return BTR_SUCCESS;
   }
-  if (given.size() > FileDefinition::MaxVariableRecordLength) return status::DataBufferTooShort;
+  if (given.size() > BTR_MAX_VARIABLE_RECORD_LENGTH) return BTR_DATA_BUFFER_TOO_SHORT;
   record = given;
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 // What an insert or update checks before it touches the file, in the order
@@ -46,12 +46,12 @@ std::int16_t RecordFromCaller(const FileDefinition& definition, const CallBuffer
 std::int16_t CheckWrite(const Handle& handle, const CallBuffers& buffers, std::size_t& key,
                         std::span<const std::uint8_t>& record) {
   const FileDefinition& definition = handle.file->store->Definition();
-  if (const std::int16_t status = KeyPath(definition, buffers, key); status != status::Success)
+  if (const std::int16_t status = KeyPath(definition, buffers, key); status != BTR_SUCCESS)
     return status;
   if (const std::int16_t status = RecordFromCaller(definition, buffers, record);
-      status != status::Success)
+      status != BTR_SUCCESS)
     return status;
-  return CanWrite(handle) ? status::Success : status::AccessDenied;
+  return CanWrite(handle) ? BTR_SUCCESS : BTR_ACCESS_DENIED;
 }
 
 // After a write: the record is current, and positioned on the key path when
@@ -79,38 +79,35 @@ void PositionAfterWrite(Handle& handle, std::size_t key, std::int64_t id,
 std::int16_t Engine::Insert(Handle& handle, const CallBuffers& buffers) {
   std::size_t key = 0;
   std::span<const std::uint8_t> record;
-  if (const std::int16_t status = CheckWrite(handle, buffers, key, record);
-      status != status::Success)
+  if (const std::int16_t status = CheckWrite(handle, buffers, key, record); status != BTR_SUCCESS)
     return status;
   std::int64_t id = 0;
-  if (const std::int16_t status = handle.file->store->Insert(record, id); status != status::Success)
+  if (const std::int16_t status = handle.file->store->Insert(record, id); status != BTR_SUCCESS)
     return status;
   PositionAfterWrite(handle, key, id, record, buffers);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t Engine::Update(Handle& handle, const CallBuffers& buffers) {
-  if (!handle.position.hasRecord) return status::InvalidPositioning;
+  if (!handle.position.hasRecord) return BTR_INVALID_POSITIONING;
   std::size_t key = 0;
   std::span<const std::uint8_t> record;
-  if (const std::int16_t status = CheckWrite(handle, buffers, key, record);
-      status != status::Success)
+  if (const std::int16_t status = CheckWrite(handle, buffers, key, record); status != BTR_SUCCESS)
     return status;
   const std::int64_t id = handle.position.id;
   const std::int16_t status = handle.file->store->Update(id, record);
-  if (status == status::RecordChanged) handle.position.hasRecord = false;
-  if (status != status::Success) return status;
+  if (status == BTR_RECORD_CHANGED) handle.position.hasRecord = false;
+  if (status != BTR_SUCCESS) return status;
   PositionAfterWrite(handle, key, id, record, buffers);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t Engine::Delete(Handle& handle) {
-  if (!handle.position.hasRecord) return status::InvalidPositioning;
-  if (!CanWrite(handle)) return status::AccessDenied;
+  if (!handle.position.hasRecord) return BTR_INVALID_POSITIONING;
+  if (!CanWrite(handle)) return BTR_ACCESS_DENIED;
   const std::int16_t status = handle.file->store->Delete(handle.position.id);
   // Next and previous still go on from where the record was.
-  if (status == status::Success || status == status::RecordChanged)
-    handle.position.hasRecord = false;
+  if (status == BTR_SUCCESS || status == BTR_RECORD_CHANGED) handle.position.hasRecord = false;
   return status;
 }
 
@@ -118,9 +115,9 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
                           const CallBuffers& buffers) {
   RecordStore& store = *handle.file->store;
   const FileDefinition& definition = store.Definition();
-  if (definition.keys.empty()) return status::InvalidKeyNumber;
+  if (definition.keys.empty()) return BTR_INVALID_KEY_NUMBER;
   std::size_t key = 0;
-  if (const std::int16_t status = KeyPath(definition, buffers, key); status != status::Success)
+  if (const std::int16_t status = KeyPath(definition, buffers, key); status != BTR_SUCCESS)
     return status;
   const KeyDefinition& path = definition.keys[key];
   Position& position = handle.position;
@@ -129,31 +126,31 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
   std::vector<std::uint8_t> searched;
   std::span<const std::uint8_t> encoded;
   switch (operation) {
-    case opcode::GetNext:
-    case opcode::GetPrevious:
-      if (!position.established) return status::InvalidPositioning;
-      if (position.keyPath != key) return status::DifferentKeyNumber;
-      if (!position.onPath) return status::InvalidPositioning;
-      seek = operation == opcode::GetNext ? Seek::After : Seek::Before;
+    case BTR_OP_GET_NEXT:
+    case BTR_OP_GET_PREVIOUS:
+      if (!position.established) return BTR_INVALID_POSITIONING;
+      if (position.keyPath != key) return BTR_DIFFERENT_KEY_NUMBER;
+      if (!position.onPath) return BTR_INVALID_POSITIONING;
+      seek = operation == BTR_OP_GET_NEXT ? Seek::After : Seek::Before;
       encoded = position.key;
       break;
-    case opcode::GetFirst:
+    case BTR_OP_GET_FIRST:
       seek = Seek::First;
       break;
-    case opcode::GetLast:
+    case BTR_OP_GET_LAST:
       seek = Seek::Last;
       break;
     default: {
       const auto value = buffers.Key().first(path.length);
-      if (operation == opcode::GetEqual) {
+      if (operation == BTR_OP_GET_EQUAL) {
         // Records with a null key are not on the path: nothing equals it.
-        if (IsNullKey(path, value)) return status::KeyNotFound;
+        if (IsNullKey(path, value)) return BTR_KEY_NOT_FOUND;
         seek = Seek::Equal;
       } else {
-        seek = operation == opcode::GetGreater          ? Seek::Greater
-               : operation == opcode::GetGreaterOrEqual ? Seek::GreaterOrEqual
-               : operation == opcode::GetLess           ? Seek::Less
-                                                        : Seek::LessOrEqual;
+        seek = operation == BTR_OP_GET_GREATER            ? Seek::Greater
+               : operation == BTR_OP_GET_GREATER_OR_EQUAL ? Seek::GreaterOrEqual
+               : operation == BTR_OP_GET_LESS             ? Seek::Less
+                                                          : Seek::LessOrEqual;
       }
       searched = EncodeKeyValue(path, definition.collatingTable, value);
       encoded = searched;
@@ -168,22 +165,22 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
   bool found = false;
   if (const std::int16_t status =
           store.Find(seek, key, encoded, position.id, row, found, !fromIndex);
-      status != status::Success)
+      status != BTR_SUCCESS)
     return status;
-  if (!found) return operation == opcode::GetEqual ? status::KeyNotFound : status::EndOfFile;
+  if (!found) return operation == BTR_OP_GET_EQUAL ? BTR_KEY_NOT_FOUND : BTR_END_OF_FILE;
 
-  std::int16_t result = status::Success;
+  std::int16_t result = BTR_SUCCESS;
   if (!keyOnly) {
     const auto room = buffers.Data();
     const std::size_t count = std::min(room.size(), row.data.size());
     std::copy_n(row.data.begin(), count, room.begin());
     buffers.SetDataLength(count);
-    if (count < row.data.size()) result = status::DataBufferTooShort;
+    if (count < row.data.size()) result = BTR_DATA_BUFFER_TOO_SHORT;
   }
   if (!fromIndex)
     KeyValueFromRecord(path, row.data, handle.scratch);
   else if (!DecodeKeyValue(path, row.key, handle.scratch))
-    return status::IoError;  // an index value of another length: a damaged index
+    return BTR_IO_ERROR;  // an index value of another length: a damaged index
   std::copy(handle.scratch.begin(), handle.scratch.end(), buffers.Key().begin());
   position.established = true;
   position.hasRecord = !keyOnly;

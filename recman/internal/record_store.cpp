@@ -1,13 +1,13 @@
-#include "recman/internal/record_store.h"
+#include "internal/record_store.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "recman/internal/file_system.h"
-#include "recman/internal/key_encoding.h"
-#include "recman/internal/schema.h"
-#include "recman/internal/sqlite_status.h"
-#include "recman/internal/status_codes.h"
+#include "internal/file_system.h"
+#include "internal/key_encoding.h"
+#include "internal/schema.h"
+#include "internal/sqlite_status.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -92,7 +92,7 @@ std::int16_t ReadJournalMode(sqlite3* db, std::string& mode) {
   if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
   const auto* text = sqlite3_column_text(statement.get(), 0);
   mode = text == nullptr ? "" : reinterpret_cast<const char*>(text);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 }  // namespace
@@ -101,14 +101,14 @@ namespace {
 
 std::int16_t CheckMainFileAlone(const std::string& path) {
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Probe);
-  if (opened.status != status::Success) return opened.status;
+  if (opened.status != BTR_SUCCESS) return opened.status;
   FileDefinition ignored;
   return ReadAndCheck(opened.connection.get(), ignored);
 }
 
 std::int16_t CheckWithWal(const std::string& path) {
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
-  if (opened.status != status::Success) return opened.status;
+  if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   // Only to decide: its close must write nothing into the file.
   sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
@@ -121,9 +121,9 @@ std::int16_t CheckWithWal(const std::string& path) {
 std::int16_t RecordStore::Probe(const std::string& path) {
   // The engine never writes a rollback journal: one beside the file belongs
   // to another database, and SQLite would play it back into this one.
-  if (NonEmptyFileBeside(path, "-journal")) return status::NotOurFile;
+  if (NonEmptyFileBeside(path, "-journal")) return BTR_NOT_OUR_FILE;
   const std::int16_t checked = CheckMainFileAlone(path);
-  if (checked != status::Success && checked != status::NotOurFile) return checked;
+  if (checked != BTR_SUCCESS && checked != BTR_NOT_OUR_FILE) return checked;
   // With a WAL beside it the file alone does not say enough: during a
   // checkpoint, or after a crash in one, it is a mix of old and new pages
   // that only the WAL makes whole, and the WAL may not even be its own. The
@@ -132,17 +132,17 @@ std::int16_t RecordStore::Probe(const std::string& path) {
   // a connection that keeps its index in memory, so nothing is created.
   if (!NonEmptyFileBeside(path, "-wal")) return checked;
   int error = 0;
-  if (LookUpName(path + "-shm", error) == NameUse::Taken) return status::Success;
+  if (LookUpName(path + "-shm", error) == NameUse::Taken) return BTR_SUCCESS;
   return CheckWithWal(path);
 }
 
 std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
                                std::unique_ptr<RecordStore>& store) {
   OpenedConnection opened = OpenConnection(path, kind);
-  if (opened.status != status::Success) return opened.status;
+  if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   FileDefinition definition;
-  if (const std::int16_t status = ReadAndCheck(db, definition); status != status::Success) {
+  if (const std::int16_t status = ReadAndCheck(db, definition); status != BTR_SUCCESS) {
     // A refused file is left as it was: its close must not checkpoint a WAL
     // that may not even belong to it into the file.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
@@ -153,14 +153,13 @@ std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
   // shell, or by damage to its header) is not in the form this engine
   // writes, and switching it back would change it by opening it.
   std::string mode;
-  if (const std::int16_t status = ReadJournalMode(db, mode); status != status::Success)
-    return status;
-  if (mode != "wal") return status::NotOurFile;
+  if (const std::int16_t status = ReadJournalMode(db, mode); status != BTR_SUCCESS) return status;
+  if (mode != "wal") return BTR_NOT_OUR_FILE;
   std::unique_ptr<RecordStore> opening(
       new RecordStore(std::move(opened.connection), std::move(definition)));
   if (const int rc = opening->PrepareAll(); rc != SQLITE_OK) return OpenStatusFromSqlite(rc, 0);
   store = std::move(opening);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 RecordStore::RecordStore(Connection connection, FileDefinition definition)
@@ -257,7 +256,7 @@ std::int16_t RecordStore::Count(std::uint64_t& count) {
   if (rc != SQLITE_ROW) return Status(rc);
   count =
       static_cast<std::uint64_t>(std::max<sqlite3_int64>(0, sqlite3_column_int64(use.get(), 0)));
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
@@ -268,7 +267,7 @@ std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int6
   const int rc = sqlite3_step(use.get());
   if (rc != SQLITE_DONE) return Status(rc);
   id = sqlite3_last_insert_rowid(connection_.get());
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record) {
@@ -276,7 +275,7 @@ std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> 
   // The check and the write must see the same row.
   if (const int rc = Run(begin_); rc != SQLITE_OK) return Status(rc);
   const std::int16_t status = UpdateChecked(id, record);
-  if (status == status::Success) {
+  if (status == BTR_SUCCESS) {
     if (const int rc = Run(commit_); rc != SQLITE_OK) {
       if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
       return Status(rc);
@@ -294,11 +293,11 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
     StatementUse use(keysById_);
     sqlite3_bind_int64(use.get(), 1, id);
     const int rc = sqlite3_step(use.get());
-    if (rc == SQLITE_DONE) return status::RecordChanged;
+    if (rc == SQLITE_DONE) return BTR_RECORD_CHANGED;
     if (rc != SQLITE_ROW) return Status(rc);
     for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
       if (SameColumnValue(use.get(), static_cast<int>(k), keyIsNull_[k], keyValues_[k])) continue;
-      if (!definition_.keys[k].modifiable) return status::KeyNotModifiable;
+      if (!definition_.keys[k].modifiable) return BTR_KEY_NOT_MODIFIABLE;
       keysChange = true;
     }
   }
@@ -310,7 +309,7 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
     sqlite3_bind_int64(use.get(), 2, id);
     const int rc = sqlite3_step(use.get());
     if (rc != SQLITE_DONE) return Status(rc);
-    return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
+    return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
   }
   StatementUse use(update_);
   BindBlob(use.get(), 1, record);
@@ -318,7 +317,7 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
   sqlite3_bind_int64(use.get(), static_cast<int>(definition_.keys.size()) + 2, id);
   const int rc = sqlite3_step(use.get());
   if (rc != SQLITE_DONE) return Status(rc);
-  return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
+  return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::Delete(std::int64_t id) {
@@ -326,13 +325,13 @@ std::int16_t RecordStore::Delete(std::int64_t id) {
   sqlite3_bind_int64(use.get(), 1, id);
   const int rc = sqlite3_step(use.get());
   if (rc != SQLITE_DONE) return Status(rc);
-  return sqlite3_changes(connection_.get()) == 0 ? status::RecordChanged : status::Success;
+  return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
                                std::int64_t id, Row& row, bool& found, bool withData) {
   found = false;
-  if (key >= queries_.size()) return status::InvalidKeyNumber;
+  if (key >= queries_.size()) return BTR_INVALID_KEY_NUMBER;
   const bool duplicates = definition_.keys[key].duplicates;
   switch (seek) {
     case Seek::Equal:
@@ -355,12 +354,12 @@ std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::
       if (duplicates) {
         const std::int16_t status = FindWith(after ? SameKeyAfterQuery : SameKeyBeforeQuery, key,
                                              encodedKey, id, row, found, withData);
-        if (status != status::Success || found) return status;
+        if (status != BTR_SUCCESS || found) return status;
       }
       return FindWith(after ? GreaterQuery : LessQuery, key, encodedKey, id, row, found, withData);
     }
   }
-  return status::InvalidOperation;
+  return BTR_INVALID_OPERATION;
 }
 
 std::int16_t RecordStore::FindWith(Query query, std::size_t key,
@@ -379,7 +378,7 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
   if (query == SameKeyAfterQuery || query == SameKeyBeforeQuery)
     sqlite3_bind_int64(use.get(), 2, id);
   const int rc = sqlite3_step(use.get());
-  if (rc == SQLITE_DONE) return status::Success;
+  if (rc == SQLITE_DONE) return BTR_SUCCESS;
   if (rc != SQLITE_ROW) return Status(rc);
   row.id = sqlite3_column_int64(use.get(), 0);
   if (withData) {
@@ -390,24 +389,24 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
     ColumnBytes(use.get(), 1, row.key);
   }
   found = true;
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::BeginTransaction() {
   if (const int rc = Run(begin_); rc != SQLITE_OK) return Status(rc);
   inTransaction_ = true;
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::CommitTransaction() {
   inTransaction_ = false;
   if (sqlite3_get_autocommit(connection_.get()) != 0)
-    return status::IoError;  // SQLite gave the transaction up after a failure
+    return BTR_IO_ERROR;  // SQLite gave the transaction up after a failure
   if (const int rc = Run(commit_); rc != SQLITE_OK) {
     if (sqlite3_get_autocommit(connection_.get()) == 0) Run(rollback_);
     return Status(rc);
   }
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 void RecordStore::RollbackTransaction() {
@@ -434,7 +433,7 @@ std::int16_t RecordStore::CheckIntegrity(std::size_t maxProblems,
     }
     if (rc != SQLITE_DONE) return Status(rc);
   }
-  if (problems.size() >= maxProblems) return status::Success;
+  if (problems.size() >= maxProblems) return BTR_SUCCESS;
 
   std::string sql = "SELECT id, data";
   for (std::size_t k = 0; k < definition_.keys.size(); ++k)
@@ -470,7 +469,7 @@ std::int16_t RecordStore::CheckIntegrity(std::size_t maxProblems,
         problems.push_back(which + ": key " + std::to_string(k) + " does not match its bytes");
     }
   }
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? status::Success : Status(rc);
+  return rc == SQLITE_ROW || rc == SQLITE_DONE ? BTR_SUCCESS : Status(rc);
 }
 
 }  // namespace recman

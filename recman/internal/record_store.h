@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/file_definition.h"
-#include "recman/internal/sqlite_connection.h"
-#include "recman/internal/sqlite_handles.h"
+#include "internal/file_definition.h"
+#include "internal/sqlite_connection.h"
+#include "internal/sqlite_handles.h"
 
 namespace recman {
 

@@ -1,12 +1,12 @@
-#include "recman/internal/schema.h"
+#include "internal/schema.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <tuple>
 
-#include "recman/internal/sqlite_connection.h"
-#include "recman/internal/sqlite_status.h"
-#include "recman/internal/status_codes.h"
+#include "internal/sqlite_connection.h"
+#include "internal/sqlite_status.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -77,7 +77,7 @@ std::int16_t ReadSchema(sqlite3* db, std::vector<SchemaObject>& objects) {
     objects.push_back({ColumnText(statement.get(), 0), ColumnText(statement.get(), 1),
                        ColumnText(statement.get(), 2)});
   }
-  return rc == SQLITE_DONE ? status::Success : ReadStatus(db, rc);
+  return rc == SQLITE_DONE ? BTR_SUCCESS : ReadStatus(db, rc);
 }
 
 std::int16_t ReadDefinition(sqlite3* db, FileDefinition& definition) {
@@ -86,21 +86,21 @@ std::int16_t ReadDefinition(sqlite3* db, FileDefinition& definition) {
       rc != SQLITE_OK)
     return ReadStatus(db, rc);
   const int rc = sqlite3_step(statement.get());
-  if (rc == SQLITE_DONE) return status::NotOurFile;
+  if (rc == SQLITE_DONE) return BTR_NOT_OUR_FILE;
   if (rc != SQLITE_ROW) return ReadStatus(db, rc);
-  if (sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) return status::NotOurFile;
+  if (sqlite3_column_type(statement.get(), 0) != SQLITE_BLOB) return BTR_NOT_OUR_FILE;
   const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement.get(), 0));
   const auto size = static_cast<std::size_t>(sqlite3_column_bytes(statement.get(), 0));
-  if (bytes == nullptr) return status::NotOurFile;
+  if (bytes == nullptr) return BTR_NOT_OUR_FILE;
   ParsedDefinition parsed = ParseDefinition({bytes, size});
   // A definition that would not be accepted at create time, or that carries
   // more than was kept, was not written by us.
-  if (parsed.status != status::Success ||
+  if (parsed.status != BTR_SUCCESS ||
       !std::equal(parsed.definition.stored.begin(), parsed.definition.stored.end(), bytes,
                   bytes + size))
-    return status::NotOurFile;
+    return BTR_NOT_OUR_FILE;
   definition = std::move(parsed.definition);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 }  // namespace
@@ -136,18 +136,18 @@ std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition) {
   std::int64_t value = 0;
   if (const int rc = QueryInteger(db, "PRAGMA application_id", value); rc != SQLITE_OK)
     return ReadStatus(db, rc);
-  if (value != ApplicationId) return status::NotOurFile;
+  if (value != ApplicationId) return BTR_NOT_OUR_FILE;
   if (const int rc = QueryInteger(db, "PRAGMA user_version", value); rc != SQLITE_OK)
     return ReadStatus(db, rc);
-  if (value != FormatVersion) return status::NotOurFile;
+  if (value != FormatVersion) return BTR_NOT_OUR_FILE;
   FileDefinition candidate;
-  if (const std::int16_t status = ReadDefinition(db, candidate); status != status::Success)
+  if (const std::int16_t status = ReadDefinition(db, candidate); status != BTR_SUCCESS)
     return status;
   std::vector<SchemaObject> objects;
-  if (const std::int16_t status = ReadSchema(db, objects); status != status::Success) return status;
-  if (objects != ExpectedSchema(candidate)) return status::NotOurFile;
+  if (const std::int16_t status = ReadSchema(db, objects); status != BTR_SUCCESS) return status;
+  if (objects != ExpectedSchema(candidate)) return BTR_NOT_OUR_FILE;
   definition = std::move(candidate);
-  return status::Success;
+  return BTR_SUCCESS;
 }
 
 }  // namespace recman

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/file_definition.h"
+#include "internal/file_definition.h"
 
 namespace recman {
 

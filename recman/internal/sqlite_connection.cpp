@@ -1,11 +1,11 @@
-#include "recman/internal/sqlite_connection.h"
+#include "internal/sqlite_connection.h"
 
 #include <array>
 #include <cerrno>
 
-#include "recman/internal/sqlite_status.h"
-#include "recman/internal/status_codes.h"
-#include "recman/internal/test_hooks.h"
+#include "internal/sqlite_status.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 namespace {
@@ -78,14 +78,14 @@ OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bo
   result.connection.reset(raw);
   if (rc != SQLITE_OK) {
     const int error = raw != nullptr ? sqlite3_system_errno(raw) : 0;
-    result.status = raw == nullptr ? status::OutOfMemory : OpenStatusFromSqlite(rc, error);
+    result.status = raw == nullptr ? BTR_OUT_OF_MEMORY : OpenStatusFromSqlite(rc, error);
     result.connection.reset();
     return result;
   }
   // The exclusive lock is a write lock, which a descriptor opened for reading
   // cannot take.
   if (kind == ConnectionKind::Exclusive && sqlite3_db_readonly(raw, "main") == 1) {
-    result.status = status::AccessDenied;
+    result.status = BTR_ACCESS_DENIED;
     result.connection.reset();
     return result;
   }

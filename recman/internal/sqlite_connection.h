@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "recman/internal/sqlite_handles.h"
+#include "internal/sqlite_handles.h"
 
 namespace recman {
 

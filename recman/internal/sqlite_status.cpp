@@ -1,8 +1,8 @@
-#include "recman/internal/sqlite_status.h"
+#include "internal/sqlite_status.h"
 
 #include <cerrno>
 
-#include "recman/internal/status_codes.h"
+#include "recman/btrcall.h"
 
 namespace recman {
 
@@ -11,12 +11,12 @@ std::int16_t StatusFromSqlite(int resultCode) {
     case SQLITE_OK:
     case SQLITE_ROW:
     case SQLITE_DONE:
-      return status::Success;
+      return BTR_SUCCESS;
     case SQLITE_CONSTRAINT_UNIQUE:
     case SQLITE_CONSTRAINT_PRIMARYKEY:
-      return status::DuplicateKey;
+      return BTR_DUPLICATE_KEY;
     case SQLITE_IOERR_NOMEM:
-      return status::OutOfMemory;
+      return BTR_OUT_OF_MEMORY;
     default:
       break;
   }
@@ -24,17 +24,17 @@ std::int16_t StatusFromSqlite(int resultCode) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
     case SQLITE_PROTOCOL:
-      return status::FileInUse;
+      return BTR_FILE_IN_USE;
     case SQLITE_FULL:
-      return status::DiskFull;
+      return BTR_DISK_FULL;
     case SQLITE_NOMEM:
-      return status::OutOfMemory;
+      return BTR_OUT_OF_MEMORY;
     case SQLITE_READONLY:
     case SQLITE_PERM:
     case SQLITE_AUTH:
-      return status::AccessDenied;
+      return BTR_ACCESS_DENIED;
     default:
-      return status::IoError;
+      return BTR_IO_ERROR;
   }
 }
 
@@ -43,17 +43,17 @@ std::int16_t OpenStatusFromSqlite(int resultCode, int errnoValue) {
     case SQLITE_CANTOPEN:
       switch (errnoValue) {
         case ENOENT:
-          return status::FileNotFound;
+          return BTR_FILE_NOT_FOUND;
         case EACCES:
         case EPERM:
         case EROFS:
-          return status::AccessDenied;
+          return BTR_ACCESS_DENIED;
         case EISDIR:
         case ENAMETOOLONG:
         case ENOTDIR:
-          return status::InvalidFileName;
+          return BTR_INVALID_FILE_NAME;
         default:
-          return status::IoError;
+          return BTR_IO_ERROR;
       }
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:
@@ -62,7 +62,7 @@ std::int16_t OpenStatusFromSqlite(int resultCode, int errnoValue) {
     case SQLITE_MISMATCH:
     case SQLITE_FORMAT:
     case SQLITE_RANGE:
-      return status::NotOurFile;
+      return BTR_NOT_OUR_FILE;
     default:
       return StatusFromSqlite(resultCode);
   }

@@ -1,4 +1,4 @@
-#include "recman/internal/test_hooks.h"
+#include "internal/test_hooks.h"
 
 #include <mutex>
 #include <utility>

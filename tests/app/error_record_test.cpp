@@ -1,12 +1,12 @@
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 
 #include <gtest/gtest.h>
 
 #include <array>
 #include <string>
 
-#include "app/cp1252.h"
-#include "app/number_text.h"
+#include "errorfile/cp1252.h"
+#include "errorfile/number_text.h"
 
 namespace {
 

@@ -218,7 +218,7 @@ int closeFailures = 0;
 std::int16_t CloseFailsWhileAsked(std::uint16_t operation, void* positionBlock, void* dataBuffer,
                                   std::uint16_t* dataLength, void* keyBuffer,
                                   std::uint8_t keyLength, std::int8_t keyNumber) {
-  if (operation == RecordFile::OpClose && closeFailures > 0) {
+  if (operation == BTR_OP_CLOSE && closeFailures > 0) {
     --closeFailures;
     return 2;
   }

@@ -9,13 +9,6 @@
 namespace apptest {
 namespace {
 
-constexpr std::uint16_t OpOpen = 0;
-constexpr std::uint16_t OpClose = 1;
-constexpr std::uint16_t OpInsert = 2;
-constexpr std::uint16_t OpNext = 6;
-constexpr std::uint16_t OpFirst = 12;
-constexpr std::int16_t EndOfFile = 9;
-
 class RawFile {
  public:
   RawFile(const std::string& path, std::int8_t mode) {
@@ -23,14 +16,14 @@ class RawFile {
     name.push_back('\0');
     std::uint16_t length = 0;
     char owner = 0;
-    status_ = BTRCALL(OpOpen, block_.data(), &owner, &length, name.data(),
+    status_ = BTRCALL(BTR_OP_OPEN, block_.data(), &owner, &length, name.data(),
                       static_cast<std::uint8_t>(name.size()), mode);
   }
   ~RawFile() {
     if (status_ != 0) return;
     std::uint16_t length = 0;
     std::uint16_t scratch = 0;
-    BTRCALL(OpClose, block_.data(), &scratch, &length, &scratch, 0, 0);
+    BTRCALL(BTR_OP_CLOSE, block_.data(), &scratch, &length, &scratch, 0, 0);
   }
   RawFile(const RawFile&) = delete;
   RawFile& operator=(const RawFile&) = delete;
@@ -67,12 +60,12 @@ std::vector<RecordBytes> ReadRecords(const std::string& path) {
   std::vector<RecordBytes> records;
   if (file.OpenStatus() != 0) return records;
   RecordBytes record{};
-  std::int16_t status = file.Call(OpFirst, record);
+  std::int16_t status = file.Call(BTR_OP_GET_FIRST, record);
   while (status == 0) {
     records.push_back(record);
-    status = file.Call(OpNext, record);
+    status = file.Call(BTR_OP_GET_NEXT, record);
   }
-  EXPECT_EQ(status, EndOfFile);
+  EXPECT_EQ(status, BTR_END_OF_FILE);
   return records;
 }
 
@@ -80,7 +73,7 @@ void InsertRaw(const std::string& path, const RecordBytes& record) {
   RawFile file(path, 0);
   ASSERT_EQ(file.OpenStatus(), 0) << path;
   RecordBytes copy = record;
-  ASSERT_EQ(file.Call(OpInsert, copy), 0);
+  ASSERT_EQ(file.Call(BTR_OP_INSERT, copy), 0);
 }
 
 std::int16_t ExclusiveOpenStatus(const std::string& path) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 
 namespace apptest {
 

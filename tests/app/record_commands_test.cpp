@@ -143,7 +143,7 @@ int insertFailures = 0;
 std::int16_t InsertFailsWhileAsked(std::uint16_t operation, void* positionBlock, void* dataBuffer,
                                    std::uint16_t* dataLength, void* keyBuffer,
                                    std::uint8_t keyLength, std::int8_t keyNumber) {
-  if (operation == RecordFile::OpInsert && insertFailures > 0) {
+  if (operation == BTR_OP_INSERT && insertFailures > 0) {
     --insertFailures;
     return 18;
   }
@@ -184,11 +184,13 @@ TEST_F(RecordCommands, SaveCallsTheRecordManagerInItsOrder) {
   ScopedRecordManager manager(RecordOperations);
   operationsSeen.clear();
   Store("3", "three", "");
-  EXPECT_EQ(operationsSeen, (std::vector<std::uint16_t>{55, 2}));
+  EXPECT_EQ(operationsSeen,
+            (std::vector<std::uint16_t>{BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, BTR_OP_INSERT}));
   operationsSeen.clear();
   platform_.Answer(platform::IDYES);
   Store("3", "again", "");
-  EXPECT_EQ(operationsSeen, (std::vector<std::uint16_t>{55, 5, 3}));
+  EXPECT_EQ(operationsSeen, (std::vector<std::uint16_t>{BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS,
+                                                        BTR_OP_GET_EQUAL, BTR_OP_UPDATE}));
 }
 
 TEST_F(RecordCommands, LoadOfAMissingNumberIsReportedAndChangesNothing) {

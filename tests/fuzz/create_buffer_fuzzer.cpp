@@ -8,8 +8,8 @@
 #include <memory>
 #include <span>
 
+#include "internal/file_definition.h"
 #include "recman/btrcall.h"
-#include "recman/internal/file_definition.h"
 #include "tests/fuzz/fuzz_support.h"
 
 namespace {
@@ -34,23 +34,23 @@ void RoundTrip(std::span<const std::uint8_t> buffer, const std::vector<std::uint
   auto length = static_cast<std::uint16_t>(copy.size());
   const auto nameLength = static_cast<std::uint8_t>(name.size());
   const std::int16_t created =
-      BTRCALL(14, block.data(), copy.data(), &length, name.data(), nameLength, 0);
+      BTRCALL(BTR_OP_CREATE, block.data(), copy.data(), &length, name.data(), nameLength, 0);
   FUZZ_CHECK(created == 0);
   std::uint16_t none = 0;
-  FUZZ_CHECK(BTRCALL(0, block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
+  FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
   // Exactly the kept bytes fit; one fewer answers 22 with what fits.
   for (const std::size_t room : {stored.size(), stored.size() - 1}) {
     auto statistics = std::make_unique<std::uint8_t[]>(room);
     auto statLength = static_cast<std::uint16_t>(room);
     std::array<std::uint8_t, 128> scratch{};
     const std::int16_t status =
-        BTRCALL(15, block.data(), statistics.get(), &statLength, scratch.data(),
+        BTRCALL(BTR_OP_STAT, block.data(), statistics.get(), &statLength, scratch.data(),
                 static_cast<std::uint8_t>(scratch.size()), 0);
     FUZZ_CHECK(status == (room == stored.size() ? 0 : 22));
     FUZZ_CHECK(statLength == room);
     FUZZ_CHECK(std::equal(statistics.get(), statistics.get() + room, stored.begin()));
   }
-  FUZZ_CHECK(BTRCALL(1, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
+  FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
 }
 
 }  // namespace

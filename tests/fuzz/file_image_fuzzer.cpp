@@ -50,20 +50,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::uint8_t> name = fuzzsupport::NameKey(path);
   std::array<std::uint8_t, 128> block{};
   std::uint16_t none = 0;
-  const std::int16_t opened = BTRCALL(0, block.data(), nullptr, &none, name.data(),
+  const std::int16_t opened = BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &none, name.data(),
                                       static_cast<std::uint8_t>(name.size()), -2);
   if (opened == 0) {
     std::vector<std::uint8_t> statistics(665);
     auto length = static_cast<std::uint16_t>(statistics.size());
     std::array<std::uint8_t, 128> scratch{};
-    const std::int16_t stated =
-        BTRCALL(15, block.data(), statistics.data(), &length, scratch.data(), scratch.size(), 0);
+    const std::int16_t stated = BTRCALL(BTR_OP_STAT, block.data(), statistics.data(), &length,
+                                        scratch.data(), scratch.size(), 0);
     const int keys = stated == 0 ? statistics[4] : 0;
     for (int k = 0; k < keys && k < 24; ++k) {
       Scan(block, static_cast<std::int8_t>(k), 12, 6);
       Scan(block, static_cast<std::int8_t>(k), 13, 7);
     }
-    FUZZ_CHECK(BTRCALL(1, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
+    FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
   }
   std::array<char, 4096> report{};
   RecmanVerify(path.c_str(), report.data(), report.size());

@@ -95,18 +95,18 @@ class Session {
       std::vector<std::uint8_t> name = fuzzsupport::NameKey(p);
       std::array<std::uint8_t, 128> block{};
       auto length = static_cast<std::uint16_t>(buffer.size());
-      FUZZ_CHECK(BTRCALL(14, block.data(), buffer.data(), &length, name.data(),
+      FUZZ_CHECK(BTRCALL(BTR_OP_CREATE, block.data(), buffer.data(), &length, name.data(),
                          static_cast<std::uint8_t>(name.size()), -1) == 0);
       return p;
     }();
     std::vector<std::uint8_t> name = fuzzsupport::NameKey(path);
     std::uint16_t none = 0;
-    FUZZ_CHECK(BTRCALL(0, block_.data(), nullptr, &none, name.data(),
+    FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, block_.data(), nullptr, &none, name.data(),
                        static_cast<std::uint8_t>(name.size()), 0) == 0);
   }
   ~Session() {
     std::uint16_t none = 0;
-    BTRCALL(1, block_.data(), nullptr, &none, nullptr, 0, 0);
+    BTRCALL(BTR_OP_CLOSE, block_.data(), nullptr, &none, nullptr, 0, 0);
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -165,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Record r{static_cast<std::int16_t>(static_cast<std::int8_t>(next()) / 16), next(), next()};
         r.k1 %= 4;
         record = r.Bytes();
-        const std::int16_t status = session.Call(2, record, path, key);
+        const std::int16_t status = session.Call(BTR_OP_INSERT, record, path, key);
         bool taken = false;
         for (const auto& [id, other] : model.records)
           taken = taken || other.k0 == r.k0;
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                            static_cast<std::uint8_t>(next() % 4), 0};
         const std::vector<std::uint8_t> bytes = probe.Bytes();
         key = {bytes[path == 0 ? 0 : 2], bytes[1]};
-        const std::int16_t status = session.Call(5, record, path, key);
+        const std::int16_t status = session.Call(BTR_OP_GET_EQUAL, record, path, key);
         std::optional<long> found;
         for (const auto& [id, r] : model.records) {
           if (!found && (path == 0 ? r.k0 == probe.k0 : r.k1 == probe.k1)) found = id;
@@ -221,7 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         r.k1 = static_cast<std::uint8_t>((r.k1 + (change >> 1)) % 4);
         r.payload = next();
         record = r.Bytes();
-        const std::int16_t status = session.Call(3, record, path, key);
+        const std::int16_t status = session.Call(BTR_OP_UPDATE, record, path, key);
         if (!model.current) {
           FUZZ_CHECK(status == 8);
         } else if (r.k0 != model.records.at(model.atId).k0) {
@@ -234,7 +234,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
       }
       default: {  // delete the current record
-        const std::int16_t status = session.Call(4, record, path, key);
+        const std::int16_t status = session.Call(BTR_OP_DELETE, record, path, key);
         FUZZ_CHECK(status == (model.current ? 0 : 8));
         if (model.current) {
           model.records.erase(model.atId);
@@ -249,14 +249,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (;;) {
     std::vector<std::uint8_t> record(RecordSize, 0);
     std::array<std::uint8_t, 2> key{};
-    const std::int16_t status = session.Call(12, record, 0, key);
+    const std::int16_t status = session.Call(BTR_OP_GET_FIRST, record, 0, key);
     if (status == 9) break;
     FUZZ_CHECK(status == 0);
     bool known = false;
     for (const auto& [id, r] : model.records)
       known = known || r.Bytes() == record;
     FUZZ_CHECK(known);
-    FUZZ_CHECK(session.Call(4, record, 0, key) == 0);
+    FUZZ_CHECK(session.Call(BTR_OP_DELETE, record, 0, key) == 0);
     ++deleted;
   }
   FUZZ_CHECK(deleted == model.records.size());

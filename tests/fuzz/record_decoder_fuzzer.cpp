@@ -6,8 +6,8 @@
 #include <memory>
 #include <span>
 
-#include "app/cp1252.h"
-#include "app/error_record.h"
+#include "errorfile/cp1252.h"
+#include "errorfile/error_record.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -53,18 +53,19 @@ std::vector<OpenedFile>& Files() {
       OpenedFile file;
       auto length = static_cast<std::uint16_t>(buffer.size());
       const auto nameLength = static_cast<std::uint8_t>(name.size());
-      FUZZ_CHECK(
-          BTRCALL(14, file.block.data(), buffer.data(), &length, name.data(), nameLength, -1) == 0);
+      FUZZ_CHECK(BTRCALL(BTR_OP_CREATE, file.block.data(), buffer.data(), &length, name.data(),
+                         nameLength, -1) == 0);
       std::uint16_t none = 0;
-      FUZZ_CHECK(BTRCALL(0, file.block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
+      FUZZ_CHECK(
+          BTRCALL(BTR_OP_OPEN, file.block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
       for (std::uint8_t k = 0; k < 3; ++k) {
         std::vector<std::uint8_t> record(static_cast<std::size_t>(buffer[0] | (buffer[1] << 8)), 0);
         record[0] = k;
         record[4] = static_cast<std::uint8_t>('a' + k);
         auto recordLength = static_cast<std::uint16_t>(record.size());
         std::array<std::uint8_t, 255> key{};
-        FUZZ_CHECK(BTRCALL(2, file.block.data(), record.data(), &recordLength, key.data(),
-                           static_cast<std::uint8_t>(key.size()), 0) == 0);
+        FUZZ_CHECK(BTRCALL(BTR_OP_INSERT, file.block.data(), record.data(), &recordLength,
+                           key.data(), static_cast<std::uint8_t>(key.size()), 0) == 0);
       }
       file.statisticsLength = static_cast<std::uint16_t>(buffer.size());
       opened.push_back(file);
@@ -91,13 +92,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t length = given;
   const std::int16_t status =
       BTRCALL(operation, file.block.data(), buffer.get(), &length, key.get(), keyLength, 0);
-  if (operation == 15) {
+  if (operation == BTR_OP_STAT) {
     FUZZ_CHECK(status == (given >= file.statisticsLength ? 0 : 22));
     FUZZ_CHECK(length == std::min(given, file.statisticsLength));
-  } else if (operation == 26) {
+  } else if (operation == BTR_OP_VERSION) {
     FUZZ_CHECK(status == (given >= 5 ? 0 : 22));
     FUZZ_CHECK(length == std::min<std::uint16_t>(given, 5));
-  } else if (operation == 62) {
+  } else if (operation == BTR_OP_GET_FIRST + BTR_KEY_ONLY_BIAS) {
     FUZZ_CHECK(length == given);  // key-only reads leave the data alone
   } else {
     FUZZ_CHECK(length <= given);

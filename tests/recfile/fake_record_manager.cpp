@@ -1,5 +1,7 @@
 #include "tests/recfile/fake_record_manager.h"
 
+#include "recman/btrcall.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +14,7 @@ namespace {
 // The entry is a plain function: it finds the fake in force here.
 FakeRecordManager* current = nullptr;
 
-constexpr std::uint16_t CloseOperation = 1;
+constexpr std::uint16_t CloseOperation = BTR_OP_CLOSE;
 
 std::vector<std::uint8_t> CopyOf(const void* bytes, std::size_t size) {
   const auto* first = static_cast<const std::uint8_t*>(bytes);

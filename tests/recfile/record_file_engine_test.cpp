@@ -64,7 +64,7 @@ class RecfileEngine : public testing::Test {
 
   void ReadEqual(RecordFile& file, std::int16_t number) {
     file.BuildKey(&number);
-    file.GetRecord(RecordFile::OpGetEqual, 0);
+    file.GetRecord(BTR_OP_GET_EQUAL, 0);
   }
 
   testsupport::FakePlatform platform_;
@@ -111,7 +111,7 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   for (const auto& [number, status] :
        {std::pair<std::int16_t, std::int16_t>{5000, 0}, {42, 4}, {-1, 0}}) {
     file->BuildKey(&number);
-    file->GetRecord(RecordFile::OpGetEqual + RecordFile::KeyOnlyBias, 0);
+    file->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     EXPECT_EQ(file->GetStatus(), status) << number;
   }
   file->SetReporting(true);
@@ -123,7 +123,7 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   ASSERT_EQ(file->GetStatus(), 0);
   std::vector<std::int16_t> seen = {Number()};
   for (;;) {
-    file->GetRecord(RecordFile::OpGetNext, 0);
+    file->GetRecord(BTR_OP_GET_NEXT, 0);
     if (file->GetStatus() != 0) break;
     seen.push_back(Number());
   }
@@ -132,7 +132,7 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   ReadEqual(*file, 32767);
   seen = {Number()};
   for (;;) {
-    file->GetRecord(RecordFile::OpGetPrevious, 0);
+    file->GetRecord(BTR_OP_GET_PREVIOUS, 0);
     if (file->GetStatus() != 0) break;
     seen.push_back(Number());
   }

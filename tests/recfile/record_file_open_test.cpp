@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recfile/record_file_fixture.h"
 
 namespace recfiletest {
@@ -224,13 +225,14 @@ TEST_F(RecfileOpen, OpenWhenOpenAndCloseWhenClosedMakeNoCall) {
   RecordFile file("OPEN.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
   engine.Answer(4);
-  file.GetRecord(5, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL, 0);
   ASSERT_EQ(file.GetStatus(), 4);
   const auto* keyBuffer = file.KeyBuffer();
   file.Open(0, "");
   EXPECT_EQ(file.GetStatus(), 4);
   EXPECT_EQ(file.KeyBuffer(), keyBuffer);
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 0, 15, 5}));
+  EXPECT_EQ(engine.Operations(),
+            (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_GET_EQUAL}));
 }
 
 TEST_F(RecfileOpen, RefusedOpenChangesNothingButStatus) {
@@ -241,7 +243,7 @@ TEST_F(RecfileOpen, RefusedOpenChangesNothingButStatus) {
   file.Open(0, "");
   EXPECT_EQ(file.GetStatus(), 12);
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0}));
+  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{BTR_OP_OPEN}));
   EXPECT_EQ(handler.calls, (std::vector<HandledCall>{{12, 0, "MISSING.ERR"}}));
   EXPECT_EQ(reporter.reports.size(), 1u);
   EXPECT_TRUE(AllBytesAre(lent.data(), lent.size(), 'x'));
@@ -350,7 +352,7 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
 
     // A missing buffer is never handed over with a length.
     scoped.Answer(9);
-    file.GetRecord(6, 0);
+    file.GetRecord(BTR_OP_GET_NEXT, 0);
     ASSERT_EQ(scoped.Calls().size(), 3u);
     EXPECT_EQ(scoped.Calls()[2].KeyLength, file.KeyBuffer() ? 2 : 0) << row.what;
     EXPECT_EQ(scoped.Calls()[2].DataLengthIn, file.DataBuffer() ? 984 : 0) << row.what;
@@ -394,7 +396,8 @@ TEST_F(RecfileOpen, FailedCloseKeepsTheFileOpenForAnotherTry) {
   engine.Answer(0);
   file.Close();
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 15, 1, 1}));
+  EXPECT_EQ(engine.Operations(),
+            (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_CLOSE, BTR_OP_CLOSE}));
 }
 
 // Done frees the buffers without a call, closed or not.
@@ -405,7 +408,8 @@ TEST_F(RecfileOpen, DoneMakesNoCall) {
     engine.Answer(17);
     file.Close();
   }
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 15, 1}));
+  EXPECT_EQ(engine.Operations(),
+            (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_CLOSE}));
 }
 
 }  // namespace

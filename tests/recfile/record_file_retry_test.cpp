@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recfile/record_file_fixture.h"
 
 namespace recfiletest {
@@ -31,16 +32,17 @@ const std::vector<CallCase>& CallCases() {
   static const std::vector<CallCase> cases = {
       {"open", false, [](RecordFile& f) { f.Open(0, "OWNER"); }, 0, 0, true},
       {"stat", true, [](RecordFile& f) { f.Stat(statBuffer.data()); }, 15, 15},
-      {"get equal", true, [](RecordFile& f) { f.GetRecord(5, 0); }, 5, 5},
-      {"get next", true, [](RecordFile& f) { f.GetRecord(6, 0); }, 6, 6},
-      {"get previous", true, [](RecordFile& f) { f.GetRecord(7, 0); }, 7, 7},
-      {"key only", true, [](RecordFile& f) { f.GetRecord(55, 0); }, 55, 55},
-      {"biased", true, [](RecordFile& f) { f.GetRecord(5, 100); }, 105, 5},
+      {"get equal", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_EQUAL, 0); }, 5, 5},
+      {"get next", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_NEXT, 0); }, 6, 6},
+      {"get previous", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_PREVIOUS, 0); }, 7, 7},
+      {"key only", true,
+       [](RecordFile& f) { f.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0); }, 55, 55},
+      {"biased", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_EQUAL, 100); }, 105, 5},
       {"insert", true, [](RecordFile& f) { f.Insert(); }, 2, 2},
       {"update", true, [](RecordFile& f) { f.Update(); }, 3, 3},
       {"create", false, [](RecordFile& f) { f.Create(0, 984, 1024, 0, -1); }, 14, 14},
       {"close", true, [](RecordFile& f) { f.Close(); }, 1, 1},
-      {"get first", true, [](RecordFile& f) { f.GetRecord(12, 0); }, 12, 12},
+      {"get first", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_FIRST, 0); }, 12, 12},
       {"delete", true, [](RecordFile& f) { f.Delete(); }, 4, 4},
       {"begin transaction", true, [](RecordFile& f) { f.BeginTransaction(); }, 19, 19},
       {"end transaction", true, [](RecordFile& f) { f.EndTransaction(); }, 20, 20},
@@ -52,7 +54,8 @@ const std::vector<CallCase>& CallCases() {
 // Close, delete and the transaction calls hand over a scratch word whose
 // length starts from zero on every attempt.
 bool HandsOnlyAScratchWord(std::uint16_t operation) {
-  return operation == 1 || operation == 4 || (operation >= 19 && operation <= 21);
+  return operation == BTR_OP_CLOSE || operation == BTR_OP_DELETE ||
+         (operation >= BTR_OP_BEGIN_TRANSACTION && operation <= BTR_OP_ABORT_TRANSACTION);
 }
 
 class RecfileRetry : public RecordFileTest {
@@ -192,9 +195,9 @@ TEST_F(RecfileRetry, ReportingSwitchedOffMakesEachCallOnce) {
   file.SetReporting(false);
   EXPECT_FALSE(handler.Enabled());
   engine.Answer(84);
-  file.GetRecord(55, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   engine.Answer(4);
-  file.GetRecord(55, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   EXPECT_EQ(file.GetStatus(), 4);
   EXPECT_EQ(platform.Polls(), 0u);
   EXPECT_TRUE(reporter.reports.empty());
@@ -202,9 +205,13 @@ TEST_F(RecfileRetry, ReportingSwitchedOffMakesEachCallOnce) {
   EXPECT_TRUE(handler.Enabled());
   engine.Answer(84);
   engine.Answer(0);
-  file.GetRecord(55, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   EXPECT_EQ(file.GetStatus(), 0);
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 15, 55, 55, 55, 55}));
+  EXPECT_EQ(engine.Operations(),
+            (std::vector<std::uint16_t>{
+                BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS,
+                BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS,
+                BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS}));
 
   RecordFile alone("ALONE.ERR", nullptr, nullptr, 0);
   alone.SetReporting(false);

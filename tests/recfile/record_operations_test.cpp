@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recfile/record_file_fixture.h"
 
 namespace recfiletest {
@@ -56,7 +57,7 @@ TEST_F(RecfileRecords, GetRecordHandsTheBufferSizeOnceAndKeepsWhatComesBack) {
   const std::int16_t number = 42;
   file.BuildKey(&number);
   engine.Answer({0, {'a', 'b', 'c'}, 3, {0x2B, 0x00}});
-  file.GetRecord(5, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const RecordedCall& read = engine.Calls().back();
   EXPECT_EQ(read.Operation, 5);
   EXPECT_EQ(read.DataBuffer, record_.data());
@@ -114,7 +115,7 @@ TEST_F(RecfileRecords, WriteRefusesARecordLongerThanTheBuffer) {
     reporter.answers = {ReportDecision::Retry};  // heard once, repeated never
     (file.*write)();
     EXPECT_EQ(file.GetStatus(), 22);
-    EXPECT_EQ(scoped.Operations(), (std::vector<std::uint16_t>{0, 15}));
+    EXPECT_EQ(scoped.Operations(), (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT}));
     EXPECT_EQ(recording.calls.back(), (HandledCall{22, operation, "SHORT.ERR"}));
     EXPECT_EQ(recording.calls.size(), 3u);
     reporter.answers.clear();
@@ -128,14 +129,15 @@ TEST_F(RecfileRecords, RepeatedWriteRefusesALengthGrownPastTheBuffer) {
   engine.Answer({84, {}, 2000, {}});
   file.Insert();
   EXPECT_EQ(file.GetStatus(), 22);
-  EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{0, 15, 2}));
+  EXPECT_EQ(engine.Operations(),
+            (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_INSERT}));
   EXPECT_EQ(handler.calls.back(), (HandledCall{22, 2, "ERRORS.ERR"}));
 }
 
 TEST_F(RecfileRecords, ClearRecordZeroesTheBufferAndTheLength) {
   RecordFile& file = OpenEditorFile();
   engine.Answer({4, {}, 77, {}});
-  file.GetRecord(5, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL, 0);
   ASSERT_EQ(file.DataLength(), 77);
   record_[984] = 'c';  // beyond the lent size
   file.ClearRecord();
@@ -284,7 +286,7 @@ TEST_F(RecfileRecords, NoKeyMeansNoKeyBytesAndNoStatus) {
   RecordFile file("NOKEY.DAT", &handler, record_.data(), 50);
   OpenWith(file, StatisticsImage(50, 0, 0, {}));
   engine.Answer(4);
-  file.GetRecord(5, 0);
+  file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const std::int16_t number = 1;
   file.BuildKey(&number);
   file.NormalizeKeyFields();

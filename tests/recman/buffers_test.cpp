@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -55,7 +56,8 @@ class BuffersTest : public testing::Test {
 };
 
 TEST_F(BuffersTest, ReadsIntoAShortDataBuffer) {
-  for (std::uint16_t operation : std::vector<std::uint16_t>{5, 12, 13, 9}) {
+  for (std::uint16_t operation : std::vector<std::uint16_t>{
+           BTR_OP_GET_EQUAL, BTR_OP_GET_FIRST, BTR_OP_GET_LAST, BTR_OP_GET_GREATER_OR_EQUAL}) {
     SCOPED_TRACE(operation);
     Guarded data(100);
     Guarded key(2);
@@ -73,7 +75,7 @@ TEST_F(BuffersTest, ReadsIntoAShortDataBuffer) {
   }
   // The record was read as far as it fit, and the position moved to it.
   std::int16_t number = 0;
-  EXPECT_EQ(file_.Get(7, number), 0);
+  EXPECT_EQ(file_.Get(BTR_OP_GET_PREVIOUS, number), 0);
   EXPECT_EQ(number, 1);
 }
 
@@ -81,10 +83,10 @@ TEST_F(BuffersTest, AZeroLengthAndAMissingDataBuffer) {
   Guarded data(0);
   Guarded key(2);
   std::uint16_t length = 0;
-  EXPECT_EQ(file_.Call(12, data.Span(), length, key.Span()), 22);
+  EXPECT_EQ(file_.Call(BTR_OP_GET_FIRST, data.Span(), length, key.Span()), 22);
   EXPECT_TRUE(data.GuardIntact());
   length = 984;
-  EXPECT_EQ(file_.Call(12, {}, length, key.Span()), 22);
+  EXPECT_EQ(file_.Call(BTR_OP_GET_FIRST, {}, length, key.Span()), 22);
   EXPECT_EQ(length, 0);
 }
 
@@ -92,7 +94,7 @@ TEST_F(BuffersTest, KeyOnlyReadsLeaveTheDataBufferAlone) {
   Guarded data(984, 0x11);
   Guarded key(2);
   std::uint16_t length = 984;
-  EXPECT_EQ(file_.Call(62, data.Span(), length, key.Span()), 0);
+  EXPECT_EQ(file_.Call(BTR_OP_GET_FIRST + BTR_KEY_ONLY_BIAS, data.Span(), length, key.Span()), 0);
   EXPECT_EQ(length, 984);
   EXPECT_TRUE(std::all_of(data.bytes.begin(), data.bytes.begin() + 984,
                           [](std::uint8_t b) { return b == 0x11; }));
@@ -102,10 +104,12 @@ TEST_F(BuffersTest, KeyOnlyReadsLeaveTheDataBufferAlone) {
 }
 
 TEST_F(BuffersTest, AShortKeyBufferIsRefusedUntouched) {
-  for (std::uint16_t operation : std::vector<std::uint16_t>{2, 3, 5, 6, 12, 55}) {
+  for (std::uint16_t operation :
+       std::vector<std::uint16_t>{BTR_OP_INSERT, BTR_OP_UPDATE, BTR_OP_GET_EQUAL, BTR_OP_GET_NEXT,
+                                  BTR_OP_GET_FIRST, BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS}) {
     SCOPED_TRACE(operation);
     std::int16_t number = 1;
-    ASSERT_EQ(file_.Get(5, number), 0);
+    ASSERT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), 0);
     Bytes record = ErrorRecord(9);
     Guarded key(1, 0x33);
     std::uint16_t length = 984;
@@ -128,14 +132,14 @@ TEST_F(BuffersTest, WritesTakeExactlyTheRecordLength) {
     record.resize(std::max<std::size_t>(row.length, 984), 0x77);
     std::array<std::uint8_t, 2> key{};
     std::uint16_t length = row.length;
-    EXPECT_EQ(file_.Call(2, record, length, key), row.status);
+    EXPECT_EQ(file_.Call(BTR_OP_INSERT, record, length, key), row.status);
     if (row.status == 0) {
       std::int16_t read = number;
       Bytes back(2000, 0);
       std::array<std::uint8_t, 2> readKey{};
       std::memcpy(readKey.data(), &read, 2);
       std::uint16_t readLength = 2000;
-      ASSERT_EQ(file_.Call(5, back, readLength, readKey), 0);
+      ASSERT_EQ(file_.Call(BTR_OP_GET_EQUAL, back, readLength, readKey), 0);
       EXPECT_EQ(readLength, 984);
       EXPECT_TRUE(std::equal(back.begin(), back.begin() + 984, record.begin()));
       ++number;
@@ -144,13 +148,13 @@ TEST_F(BuffersTest, WritesTakeExactlyTheRecordLength) {
   EXPECT_EQ(Count(), 5u);
   // An update with a short record changes nothing.
   std::int16_t one = 1;
-  ASSERT_EQ(file_.Get(5, one), 0);
+  ASSERT_EQ(file_.Get(BTR_OP_GET_EQUAL, one), 0);
   Bytes record = ErrorRecord(1, "short");
   std::array<std::uint8_t, 2> key{};
   std::uint16_t length = 983;
-  EXPECT_EQ(file_.Call(3, record, length, key), 22);
+  EXPECT_EQ(file_.Call(BTR_OP_UPDATE, record, length, key), 22);
   std::string name;
-  ASSERT_EQ(file_.Get(5, one, &name), 0);
+  ASSERT_EQ(file_.Get(BTR_OP_GET_EQUAL, one, &name), 0);
   EXPECT_EQ(name, std::string(80, 'b'));
 }
 
@@ -158,18 +162,18 @@ TEST_F(BuffersTest, StatAndVersionIntoShortBuffers) {
   Guarded statistics(20);
   Guarded scratch(128);
   std::uint16_t length = 20;
-  EXPECT_EQ(file_.Call(15, statistics.Span(), length, scratch.Span()), 22);
+  EXPECT_EQ(file_.Call(BTR_OP_STAT, statistics.Span(), length, scratch.Span()), 22);
   EXPECT_EQ(length, 20);
   EXPECT_TRUE(statistics.GuardIntact());
   EXPECT_EQ(statistics.bytes[0] | statistics.bytes[1] << 8, 984);
 
   Guarded version(3);
   length = 3;
-  EXPECT_EQ(file_.Call(26, version.Span(), length, {}), 22);
+  EXPECT_EQ(file_.Call(BTR_OP_VERSION, version.Span(), length, {}), 22);
   EXPECT_TRUE(version.GuardIntact());
   Guarded full(5);
   length = 5;
-  EXPECT_EQ(file_.Call(26, full.Span(), length, {}), 0);
+  EXPECT_EQ(file_.Call(BTR_OP_VERSION, full.Span(), length, {}), 0);
   EXPECT_EQ(length, 5);
   EXPECT_EQ(full.bytes[4], 'V');
   EXPECT_TRUE(full.GuardIntact());

@@ -10,8 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "internal/test_hooks.h"
 #include "recman/btrcall.h"
-#include "recman/internal/test_hooks.h"
 #include "tests/recman/engine_client.h"
 #include "tests/support/line_child.h"
 
@@ -48,7 +48,7 @@ int main(int argc, char** argv) {
       answer = std::to_string(file.Insert(static_cast<std::int16_t>(a)));
     } else if (command == "delete") {
       std::int16_t number = static_cast<std::int16_t>(a);
-      const std::int16_t status = file.Get(5, number);
+      const std::int16_t status = file.Get(BTR_OP_GET_EQUAL, number);
       answer = std::to_string(status == 0 ? file.Delete() : status);
     } else if (command == "get") {
       std::int16_t number = static_cast<std::int16_t>(b);

@@ -11,7 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/test_hooks.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -435,7 +436,7 @@ TEST(CreateTest, ReplacingEmptiesOurFileAndTakesTheNewDefinition) {
   ASSERT_EQ(file.Stat(statistics), 0);
   EXPECT_EQ(statistics, CreateBuffer(other));
   std::int16_t number = 1;
-  EXPECT_EQ(file.Get(5, number), 4);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
   EXPECT_EQ(file.Close(), 0);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
@@ -489,7 +490,7 @@ TEST(CreateTest, NamesWithCharactersThatMeanSomethingInAUri) {
   EngineFile file;
   ASSERT_EQ(file.Open(path), 0);
   std::int16_t number = 1;
-  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
 }
 
 TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {

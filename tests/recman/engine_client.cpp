@@ -77,7 +77,7 @@ std::int16_t Create(const std::string& path, std::vector<std::uint8_t> buffer,
   std::array<std::uint8_t, 128> block{};
   std::vector<std::uint8_t> key = NameKey(path);
   auto length = static_cast<std::uint16_t>(buffer.size());
-  return BTRCALL(14, block.data(), buffer.data(), &length, key.data(),
+  return BTRCALL(BTR_OP_CREATE, block.data(), buffer.data(), &length, key.data(),
                  static_cast<std::uint8_t>(key.size()), keyNumber);
 }
 
@@ -111,7 +111,7 @@ EngineFile::~EngineFile() {
 std::int16_t EngineFile::Open(const std::string& path, std::int8_t mode) {
   std::vector<std::uint8_t> key = NameKey(path);
   std::uint16_t length = 0;
-  const std::int16_t status = BTRCALL(0, block_.data(), nullptr, &length, key.data(),
+  const std::int16_t status = BTRCALL(BTR_OP_OPEN, block_.data(), nullptr, &length, key.data(),
                                       static_cast<std::uint8_t>(key.size()), mode);
   open_ = open_ || status == 0;
   return status;
@@ -119,7 +119,7 @@ std::int16_t EngineFile::Open(const std::string& path, std::int8_t mode) {
 
 std::int16_t EngineFile::Close() {
   std::uint16_t length = 0;
-  const std::int16_t status = BTRCALL(1, block_.data(), nullptr, &length, nullptr, 0, 0);
+  const std::int16_t status = BTRCALL(BTR_OP_CLOSE, block_.data(), nullptr, &length, nullptr, 0, 0);
   if (status == 0) open_ = false;
   return status;
 }
@@ -136,7 +136,7 @@ std::int16_t EngineFile::Insert(std::int16_t number, const std::string& name,
   std::vector<std::uint8_t> record = ErrorRecord(number, name);
   std::array<std::uint8_t, 2> key{};
   std::uint16_t length = ErrorRecordLength;
-  return Call(2, record, length, key, keyNumber);
+  return Call(BTR_OP_INSERT, record, length, key, keyNumber);
 }
 
 std::int16_t EngineFile::Update(std::int16_t number, const std::string& name,
@@ -144,12 +144,12 @@ std::int16_t EngineFile::Update(std::int16_t number, const std::string& name,
   std::vector<std::uint8_t> record = ErrorRecord(number, name);
   std::array<std::uint8_t, 2> key{};
   std::uint16_t length = ErrorRecordLength;
-  return Call(3, record, length, key, keyNumber);
+  return Call(BTR_OP_UPDATE, record, length, key, keyNumber);
 }
 
 std::int16_t EngineFile::Delete() {
   std::uint16_t length = 0;
-  return Call(4, {}, length, {});
+  return Call(BTR_OP_DELETE, {}, length, {});
 }
 
 std::int16_t EngineFile::Get(std::uint16_t operation, std::int16_t& number, std::string* name,
@@ -168,7 +168,7 @@ std::int16_t EngineFile::Stat(std::vector<std::uint8_t>& statistics) {
   statistics.assign(665, 0);
   std::array<std::uint8_t, 128> scratch{};
   std::uint16_t length = 665;
-  const std::int16_t status = Call(15, statistics, length, scratch);
+  const std::int16_t status = Call(BTR_OP_STAT, statistics, length, scratch);
   statistics.resize(length);
   return status;
 }

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/test_hooks.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/reliability/fault_vfs.h"
 #include "tests/support/temp_dir.h"
@@ -78,9 +79,9 @@ TEST_F(FaultsTest, AFailedReadIsAnIoError) {
   ASSERT_EQ(file.Open(path_), 0);
   faultvfs::SetPlan({faultvfs::Action::FailFromThen, 1, faultvfs::Reads, faultvfs::Error::IoError});
   std::int16_t number = 150;
-  EXPECT_EQ(file.Get(5, number), 2);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 2);
   faultvfs::SetPlan({});
-  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
 }
 
 TEST_F(FaultsTest, AFailedCreateLeavesNothingBehind) {
@@ -107,16 +108,16 @@ TEST_F(FaultsTest, AFailedEndOfTransactionKeepsNothingOfIt) {
   EngineFile file;
   ASSERT_EQ(file.Open(path_), 0);
   ASSERT_EQ(file.Insert(1), 0);
-  ASSERT_EQ(EngineFile::TransactionCall(19), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   ASSERT_EQ(file.Insert(2), 0);
   ASSERT_EQ(file.Insert(3), 0);
   faultvfs::SetPlan({faultvfs::Action::FailOnce, 1, faultvfs::Writes, faultvfs::Error::DiskFull});
-  EXPECT_EQ(EngineFile::TransactionCall(20), 18);
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 18);
   faultvfs::SetPlan({});
   std::int16_t number = 2;
-  EXPECT_EQ(file.Get(5, number), 4);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
   number = 1;
-  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
   EXPECT_EQ(file.Insert(2), 0);
 }
 

@@ -1,5 +1,5 @@
 // The index's byte order against the key order, for every type and flag.
-#include "recman/internal/key_encoding.h"
+#include "internal/key_encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +17,6 @@ using recman::CollatingTable;
 using recman::KeyDefinition;
 using recman::KeyType;
 using recman::SegmentDefinition;
-namespace keyflag = recman::keyflag;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -86,17 +85,17 @@ const SpotCase SpotCases[] = {
      {'a', 'b', 1, 0},
      -1},
     {"descending puts the longer string first",
-     {Seg(KeyType::LengthPrefixed, 4, keyflag::Descending)},
+     {Seg(KeyType::LengthPrefixed, 4, BTR_KEY_DESCENDING)},
      {2, 'a', 'b', 0},
      {3, 'a', 'b', 'c'},
      1},
     {"case-insensitive",
-     {Seg(KeyType::String, 3, keyflag::CaseInsensitive)},
+     {Seg(KeyType::String, 3, BTR_KEY_CASE_INSENSITIVE)},
      {'a', 'B', 'c'},
      {'A', 'b', 'C'},
      0},
     {"case-insensitive folds to upper case",
-     {Seg(KeyType::String, 1, keyflag::CaseInsensitive)},
+     {Seg(KeyType::String, 1, BTR_KEY_CASE_INSENSITIVE)},
      {'_'},
      {'a'},
      1},
@@ -145,14 +144,14 @@ class RandomLayouts {
         default:
           segment.length = static_cast<std::uint16_t>(1 + Pick(5));
       }
-      if (Pick(2) == 0) segment.flags |= keyflag::Descending;
+      if (Pick(2) == 0) segment.flags |= BTR_KEY_DESCENDING;
       const bool text = segment.type == KeyType::String ||
                         segment.type == KeyType::LengthPrefixed ||
                         segment.type == KeyType::ZeroTerminated;
       if (text) {
         const unsigned folding = Pick(3);
-        if (folding == 1) segment.flags |= keyflag::CaseInsensitive;
-        if (folding == 2) segment.flags |= keyflag::AlternateCollating;
+        if (folding == 1) segment.flags |= BTR_KEY_CASE_INSENSITIVE;
+        if (folding == 2) segment.flags |= BTR_KEY_ALTERNATE_COLLATING;
       }
     }
     return MakeKey(segments);
@@ -268,7 +267,7 @@ TEST(KeyOrderProperty, DecodableKeysComeBackFromTheirIndexValue) {
         std::all_of(key.segments.begin(), key.segments.end(), [](const SegmentDefinition& segment) {
           return segment.type == KeyType::Integer || segment.type == KeyType::UnsignedBinary ||
                  (segment.type == KeyType::String &&
-                  (segment.flags & (keyflag::CaseInsensitive | keyflag::AlternateCollating)) == 0);
+                  (segment.flags & (BTR_KEY_CASE_INSENSITIVE | BTR_KEY_ALTERNATE_COLLATING)) == 0);
         });
     ASSERT_EQ(recman::KeyValueDecodable(key), plain) << "layout " << layout;
     if (!plain) continue;

@@ -10,8 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "recman/internal/file_definition.h"
-#include "recman/internal/key_encoding.h"
+#include "internal/file_definition.h"
+#include "internal/key_encoding.h"
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/recman/reference_order.h"
 #include "tests/support/temp_dir.h"
@@ -163,7 +164,8 @@ TEST_F(KeyPathsTest, EqualAndRangeReadsUseTheKeyOrder) {
     Bytes record;
     Bytes value = wanted;
     std::uint16_t length = RecordLength;
-    ASSERT_EQ(file_.Call(9, record = Bytes(RecordLength), length, value, 0), 0);
+    ASSERT_EQ(
+        file_.Call(BTR_OP_GET_GREATER_OR_EQUAL, record = Bytes(RecordLength), length, value, 0), 0);
     // The first record not before the key value is the first of its equals.
     const auto first = std::find_if(ordered.begin(), ordered.end(), [&](const Bytes& r) {
       Bytes x;
@@ -172,7 +174,7 @@ TEST_F(KeyPathsTest, EqualAndRangeReadsUseTheKeyOrder) {
     });
     EXPECT_EQ(record, *first);
     value = wanted;
-    ASSERT_EQ(file_.Call(5, record, length, value, 0), 0);
+    ASSERT_EQ(file_.Call(BTR_OP_GET_EQUAL, record, length, value, 0), 0);
     EXPECT_EQ(record, *first);
   }
 }
@@ -186,7 +188,7 @@ TEST_F(KeyPathsTest, ModifiableAndFixedKeysOnUpdate) {
   ASSERT_EQ(Write(2, original), 0);
   Bytes record;
   Bytes value;
-  ASSERT_EQ(Read(12, 1, record, value), 0);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
 
   Bytes changedSerial = original;
   changedSerial.at(19) = 2;  // key 1 may change
@@ -199,7 +201,7 @@ TEST_F(KeyPathsTest, ModifiableAndFixedKeysOnUpdate) {
   Bytes becomesNull = changedSerial;
   std::fill(becomesNull.begin() + 29, becomesNull.begin() + 32, ' ');  // nor key 2
   EXPECT_EQ(Write(3, becomesNull, 1), 10);
-  ASSERT_EQ(Read(12, 1, record, value), 0);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
   changedSerial.at(1) = 'M';
   EXPECT_EQ(record, changedSerial);
 }
@@ -210,10 +212,10 @@ TEST_F(KeyPathsTest, StepsStayOnTheKeyPathOfThePosition) {
     ASSERT_EQ(Write(2, RandomRecord(random, serial)), 0);
   Bytes record;
   Bytes value;
-  ASSERT_EQ(Read(12, 1, record, value), 0);
-  EXPECT_EQ(Read(6, 0, record, value), 7);
-  EXPECT_EQ(Read(7, 2, record, value), 7);
-  EXPECT_EQ(Read(6, 1, record, value), 0);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 0, record, value), 7);
+  EXPECT_EQ(Read(BTR_OP_GET_PREVIOUS, 2, record, value), 7);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 1, record, value), 0);
 }
 
 TEST_F(KeyPathsTest, RecordsWithANullKeyAreNotOnItsPath) {
@@ -224,13 +226,13 @@ TEST_F(KeyPathsTest, RecordsWithANullKeyAreNotOnItsPath) {
   ASSERT_EQ(Write(2, record, 2), 0);
   Bytes read;
   Bytes value;
-  EXPECT_EQ(Read(6, 2, read, value), 8);  // inserted, but not on key 2's path
-  EXPECT_EQ(Read(12, 2, read, value), 9);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 2, read, value), 8);  // inserted, but not on key 2's path
+  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 2, read, value), 9);
   value.assign(3, ' ');
   std::uint16_t length = RecordLength;
   read.assign(RecordLength, 0);
-  EXPECT_EQ(file_.Call(5, read, length, value, 2), 4);
-  EXPECT_EQ(Read(12, 0, read, value), 0);
+  EXPECT_EQ(file_.Call(BTR_OP_GET_EQUAL, read, length, value, 2), 4);
+  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 0, read, value), 0);
   EXPECT_EQ(read, record);
 }
 
@@ -256,11 +258,11 @@ TEST(VariableLengthRecords, TakeTheFixedPartAndUpToTheLimit) {
     std::memcpy(record.data(), &serial, sizeof serial);
     Bytes key(4);
     std::uint16_t length = row.length;
-    ASSERT_EQ(file.Call(2, record, length, key), row.status);
+    ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), row.status);
     if (row.status != 0) continue;
     Bytes read(16384, 0);
     length = static_cast<std::uint16_t>(read.size());
-    ASSERT_EQ(file.Call(5, read, length, key), 0);
+    ASSERT_EQ(file.Call(BTR_OP_GET_EQUAL, read, length, key), 0);
     EXPECT_EQ(length, row.length);
     EXPECT_TRUE(std::equal(read.begin(), read.begin() + row.length, record.begin()));
   }

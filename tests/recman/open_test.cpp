@@ -228,9 +228,9 @@ TEST(OpenTest, Names) {
     std::array<std::uint8_t, 128> block{};
     Bytes copy = key;
     std::uint16_t length = 0;
-    const std::int16_t status = BTRCALL(0, block.data(), nullptr, &length,
+    const std::int16_t status = BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &length,
                                         copy.empty() ? nullptr : copy.data(), keyLength, mode);
-    if (status == 0) BTRCALL(1, block.data(), nullptr, &length, nullptr, 0, 0);
+    if (status == 0) BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &length, nullptr, 0, 0);
     return status;
   };
   const Bytes good = NameKey(path);
@@ -308,14 +308,14 @@ TEST(OpenTest, TwoHandlesKeepPositionsOfTheirOwn) {
     ASSERT_EQ(a.Insert(n), 0);
   std::int16_t x = 0;
   std::int16_t y = 0;
-  ASSERT_EQ(a.Get(12, x), 0);
-  ASSERT_EQ(b.Get(13, y), 0);
-  ASSERT_EQ(a.Get(6, x), 0);
-  ASSERT_EQ(b.Get(7, y), 0);
+  ASSERT_EQ(a.Get(BTR_OP_GET_FIRST, x), 0);
+  ASSERT_EQ(b.Get(BTR_OP_GET_LAST, y), 0);
+  ASSERT_EQ(a.Get(BTR_OP_GET_NEXT, x), 0);
+  ASSERT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), 0);
   EXPECT_EQ(x, 2);
   EXPECT_EQ(y, 4);
   EXPECT_EQ(a.Close(), 0);
-  EXPECT_EQ(b.Get(7, y), 0);
+  EXPECT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), 0);
   EXPECT_EQ(y, 3);
 }
 
@@ -332,12 +332,12 @@ TEST(OpenTest, ReadOnlyModeRefusesWrites) {
   ASSERT_EQ(reader.Open(path, -2), 0);
   std::int16_t number = 1;
   std::string name;
-  ASSERT_EQ(reader.Get(5, number, &name), 0);
+  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), 0);
   EXPECT_EQ(name, "one");
   EXPECT_EQ(reader.Insert(2), 46);
   EXPECT_EQ(reader.Update(1, "changed"), 46);
   EXPECT_EQ(reader.Delete(), 46);
-  ASSERT_EQ(reader.Get(5, number, &name), 0);
+  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), 0);
   EXPECT_EQ(name, "one");
 }
 
@@ -425,8 +425,8 @@ TEST(PositionBlockTest, BlocksThatAreNotOpenAreRefused) {
     }
   }
   std::int16_t number = 0;
-  EXPECT_EQ(live.Get(12, number), 0);
-  EXPECT_EQ(reuser.Get(12, number), 0);
+  EXPECT_EQ(live.Get(BTR_OP_GET_FIRST, number), 0);
+  EXPECT_EQ(reuser.Get(BTR_OP_GET_FIRST, number), 0);
 }
 
 TEST(PositionBlockTest, OpeningOverAnOpenBlockIsRefused) {

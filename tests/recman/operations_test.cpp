@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -133,7 +134,7 @@ TEST_P(OperationsTest, Steps) {
         break;
       case OtherDeletes: {
         std::int16_t number = step.number;
-        ASSERT_EQ(other.Get(5, number), 0);
+        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
         EXPECT_EQ(other.Delete(), step.status);
         break;
       }

@@ -13,8 +13,9 @@
 #include <thread>
 #include <vector>
 
-#include "recman/internal/file_system.h"
-#include "recman/internal/test_hooks.h"
+#include "internal/file_system.h"
+#include "internal/test_hooks.h"
+#include "recman/btrcall.h"
 #include "tests/recman/child_process.h"
 #include "tests/recman/engine_client.h"
 #include "tests/support/temp_dir.h"
@@ -53,15 +54,16 @@ TEST_F(ProcessTest, AWriteLockOfAnotherProcessAnswers85AtOnce) {
   EXPECT_EQ(file.Insert(2), 85);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   std::int16_t number = 0;
-  EXPECT_EQ(file.Get(12, number), 9) << "readers go on, without the uncommitted record";
+  EXPECT_EQ(file.Get(BTR_OP_GET_FIRST, number), 9)
+      << "readers go on, without the uncommitted record";
   std::int16_t ignored = 0;
   ASSERT_EQ(file.Insert(2), 85);
-  ASSERT_EQ(file.Get(12, ignored), 9);
+  ASSERT_EQ(file.Get(BTR_OP_GET_FIRST, ignored), 9);
 
   ASSERT_EQ(child.Ask("end"), "0");
   EXPECT_EQ(file.Insert(2), 0);
   number = 1;
-  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
   EXPECT_EQ(child.Ask("get 5 2"), "0 2");
 }
 
@@ -72,15 +74,15 @@ TEST_F(ProcessTest, ATransactionWaitsForNoOne) {
   ASSERT_EQ(child.Ask("insert 1"), "0");
   EngineFile file;
   ASSERT_EQ(file.Open(path_), 0);
-  ASSERT_EQ(EngineFile::TransactionCall(19), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   std::int16_t number = 0;
-  EXPECT_EQ(file.Get(12, number), 85);  // joining takes the write lock
-  EXPECT_EQ(EngineFile::TransactionCall(21), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_FIRST, number), 85);  // joining takes the write lock
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION), 0);
   ASSERT_EQ(child.Ask("abort"), "0");
-  EXPECT_EQ(EngineFile::TransactionCall(19), 0);
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   EXPECT_EQ(file.Insert(3), 0);
   EXPECT_EQ(child.Ask("insert 4"), "85");
-  EXPECT_EQ(EngineFile::TransactionCall(20), 0);
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
   EXPECT_EQ(child.Ask("insert 4"), "0");
 }
 
@@ -110,14 +112,14 @@ TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
   ChildProcess child(path_);
   ASSERT_EQ(child.Ask("open 0"), "0");
   std::int16_t number = 0;
-  ASSERT_EQ(file.Get(12, number), 0);
+  ASSERT_EQ(file.Get(BTR_OP_GET_FIRST, number), 0);
   ASSERT_EQ(child.Ask("insert 3"), "0");
-  ASSERT_EQ(file.Get(6, number), 0);
+  ASSERT_EQ(file.Get(BTR_OP_GET_NEXT, number), 0);
   EXPECT_EQ(number, 3);
   ASSERT_EQ(child.Ask("delete 5"), "0");
   ASSERT_EQ(child.Ask("insert 2"), "0");
-  EXPECT_EQ(file.Get(6, number), 9);
-  ASSERT_EQ(file.Get(7, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_NEXT, number), 9);
+  ASSERT_EQ(file.Get(BTR_OP_GET_PREVIOUS, number), 0);
   EXPECT_EQ(number, 2);
 }
 
@@ -131,13 +133,13 @@ TEST_F(ProcessTest, AForkedChildCannotUseTheParentsBlocks) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     std::int16_t number = 1;
-    _exit(file.Get(5, number) == 3 ? 0 : 1);
+    _exit(file.Get(BTR_OP_GET_EQUAL, number) == 3 ? 0 : 1);
   }
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
   std::int16_t number = 1;
-  EXPECT_EQ(file.Get(5, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
   EXPECT_EQ(file.Insert(2), 0);
 }
 
@@ -164,7 +166,7 @@ TEST_F(ProcessTest, OnANetworkFileSystemOneProcessHoldsTheFile) {
     ASSERT_EQ(second.Open(path_, -2), 0);
     ASSERT_EQ(first.Insert(1), 0);
     std::int16_t number = 0;
-    EXPECT_EQ(second.Get(12, number), 0);
+    EXPECT_EQ(second.Get(BTR_OP_GET_FIRST, number), 0);
     for (const std::string& name : Entries(dir_.Path()))
       EXPECT_EQ(name.find("-shm"), std::string::npos) << name;
     ChildProcess local(path_);
@@ -210,7 +212,7 @@ TEST_F(ProcessTest, AKilledWriterLosesNothingItReported) {
   ASSERT_EQ(file.Open(path_), 0);
   for (int number : reported) {
     std::int16_t key = static_cast<std::int16_t>(number);
-    ASSERT_EQ(file.Get(5, key), 0) << number << " was reported inserted";
+    ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, key), 0) << number << " was reported inserted";
   }
   ASSERT_EQ(file.Close(), 0);
   EXPECT_EQ(IntegrityCheck(path_), "ok");

@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "recman/internal/file_definition.h"
+#include "internal/file_definition.h"
 
 namespace recmantest {
 

@@ -21,7 +21,7 @@ std::int16_t Transaction(std::uint16_t operation) {
 }
 
 bool Has(EngineFile& file, std::int16_t number) {
-  return file.Get(5, number) == 0;
+  return file.Get(BTR_OP_GET_EQUAL, number) == 0;
 }
 
 class TransactionTest : public testing::Test {
@@ -57,7 +57,7 @@ TEST_F(TransactionTest, AbortUndoesEveryFile) {
   ASSERT_EQ(a_.Insert(2), 0);
   ASSERT_EQ(b_.Insert(2), 0);
   std::int16_t one = 1;
-  ASSERT_EQ(a_.Get(5, one), 0);
+  ASSERT_EQ(a_.Get(BTR_OP_GET_EQUAL, one), 0);
   ASSERT_EQ(a_.Update(1, "changed"), 0);
   ASSERT_EQ(a_.Insert(2), 5);  // a failed write leaves the transaction going
   EXPECT_TRUE(Has(a_, 2));
@@ -66,7 +66,7 @@ TEST_F(TransactionTest, AbortUndoesEveryFile) {
   EXPECT_FALSE(Has(a_, 2));
   EXPECT_FALSE(Has(b_, 2));
   std::string name;
-  ASSERT_EQ(a_.Get(5, one, &name), 0);
+  ASSERT_EQ(a_.Get(BTR_OP_GET_EQUAL, one, &name), 0);
   EXPECT_EQ(name, "");
 }
 

@@ -27,8 +27,6 @@ extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
 namespace reliability {
 namespace {
 
-constexpr std::int16_t OutOfMemory = 120;
-
 struct Figures {
   long points = 0, failures = 0, absorbed = 0, unclear = 0, problems = 0, leaks = 0;
 };
@@ -54,14 +52,14 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
       const std::int16_t status = file->GetStatus();
       FailAllocationAfter(0);
       if (status == 0) {
-        file->GetRecord(RecordFile::OpGetFirst, 0);
+        file->GetRecord(BTR_OP_GET_FIRST, 0);
         EXPECT_EQ(file->GetStatus(), 0);
         file->Close();
         EXPECT_EQ(file->GetStatus(), 0);
         break;
       }
       ++figures.failures;
-      if (status != OutOfMemory) {
+      if (status != BTR_OUT_OF_MEMORY) {
         ++figures.unclear;
         ADD_FAILURE() << "open answered " << status;
       }
@@ -71,7 +69,7 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
       EXPECT_FALSE(file->IsOpen());
       file->Open(0, "");
       EXPECT_EQ(file->GetStatus(), 0);
-      file->GetRecord(RecordFile::OpGetFirst, 0);
+      file->GetRecord(BTR_OP_GET_FIRST, 0);
       EXPECT_EQ(file->GetStatus(), 0);
       file->Close();
       if (figures.points > 100) {

@@ -29,7 +29,7 @@ void WriteBase(const std::string& path) {
     std::vector<std::uint8_t> record = RecordFor(key, 1);
     std::array<std::uint8_t, 2> keyBuffer{};
     std::uint16_t length = RecordLength;
-    ASSERT_EQ(file.Call(2, record, length, keyBuffer), 0);
+    ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, keyBuffer), 0);
   }
   ASSERT_EQ(file.Close(), 0);
 }

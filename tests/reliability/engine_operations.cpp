@@ -1,5 +1,7 @@
 #include "tests/reliability/engine_operations.h"
 
+#include "recman/btrcall.h"
+
 namespace reliability {
 
 std::array<std::uint8_t, 2> KeyOf(std::int16_t key) {
@@ -17,7 +19,7 @@ std::int16_t GetEqual(recmantest::EngineFile& file, std::int16_t key,
   record.assign(RecordLength, 0);
   auto keyBuffer = KeyOf(key);
   std::uint16_t length = RecordLength;
-  const std::int16_t status = file.Call(5, record, length, keyBuffer);
+  const std::int16_t status = file.Call(BTR_OP_GET_EQUAL, record, length, keyBuffer);
   record.resize(length);
   return status;
 }
@@ -45,7 +47,7 @@ std::int16_t DoEffect(recmantest::EngineFile& file, const Effect& effect) {
   if (const std::int16_t status = GetEqual(file, effect.key, record); status != 0) return status;
   if (effect.kind == 'U') return Write(file, 3, effect.key, effect.version);
   std::uint16_t length = 0;
-  return file.Call(4, {}, length, {});
+  return file.Call(BTR_OP_DELETE, {}, length, {});
 }
 
 std::int16_t DoOperation(recmantest::EngineFile& file, const Operation& operation) {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sstream>
 
+#include "recman/btrcall.h"
 #include "tests/recman/engine_client.h"
 
 namespace reliability {
@@ -76,7 +77,7 @@ FileReading ReadFile(const std::string& path) {
   }
   std::vector<std::uint8_t> record(RecordLength);
   std::array<std::uint8_t, 2> key{};
-  std::uint16_t operation = 12;
+  std::uint16_t operation = BTR_OP_GET_FIRST;
   for (;;) {
     std::uint16_t length = RecordLength;
     const std::int16_t status = file.Call(operation, record, length, key);
@@ -85,7 +86,7 @@ FileReading ReadFile(const std::string& path) {
       reading.status = status;
       break;
     }
-    operation = 6;
+    operation = BTR_OP_GET_NEXT;
     const auto identity = Identify(std::span<const std::uint8_t>(record).first(length));
     if (!identity || reading.contents.count(identity->key) != 0)
       ++reading.damaged;

@@ -174,7 +174,7 @@ int OpenUnprivileged(const std::string& path) {
     int records = 0;
     std::vector<std::uint8_t> record(RecordLength);
     std::array<std::uint8_t, 2> key{};
-    for (std::uint16_t operation = 12; records < 100000; operation = 6) {
+    for (std::uint16_t operation = BTR_OP_GET_FIRST; records < 100000; operation = 6) {
       std::uint16_t length = RecordLength;
       if (file.Call(operation, record, length, key) != 0) break;
       ++records;
@@ -320,7 +320,7 @@ class Contender {
       if (status == 0) {
         if (!Whole(record)) return;
         std::uint16_t length = 0;
-        status = file_.Call(4, {}, length, {});
+        status = file_.Call(BTR_OP_DELETE, {}, length, {});
         if (status == 0 || status == 80) return;
       }
       if (status != 85) return Unexpected("delete", status);
@@ -331,7 +331,7 @@ class Contender {
   void Scan() {
     std::vector<std::uint8_t> record(RecordLength);
     std::array<std::uint8_t, 2> key{};
-    std::uint16_t operation = 12;
+    std::uint16_t operation = BTR_OP_GET_FIRST;
     for (int i = 0; i < 6; ++i) {
       std::uint16_t length = RecordLength;
       const std::int16_t status = file_.Call(operation, record, length, key);
@@ -344,7 +344,7 @@ class Contender {
       record.resize(length);
       if (!Whole(record)) return;
       record.resize(RecordLength);
-      operation = 6;
+      operation = BTR_OP_GET_NEXT;
     }
   }
 

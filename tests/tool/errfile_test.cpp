@@ -7,7 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tool/error_file.h"

@@ -19,39 +19,18 @@
 
 #include "recfile/key_segment.h"
 #include "recfile/key_strings.h"
+#include "recman/btrcall.h"
 #include "status/counted_string.h"
 #include "status/status_handler.h"
 
 class RecordFile {
  public:
-  static constexpr std::uint8_t MaxKeySegments = 24;
-  static constexpr std::uint16_t SpecBufferSize = 665;
-  static constexpr std::uint16_t VariableDataBufferSize = 16384;
-  static constexpr std::uint16_t AcsLength = 265;
-  static constexpr std::uint8_t PositionBlockSize = 128;
-
-  // Record manager operation codes the layer issues.
-  static constexpr std::uint8_t OpOpen = 0;
-  static constexpr std::uint8_t OpClose = 1;
-  static constexpr std::uint8_t OpInsert = 2;
-  static constexpr std::uint8_t OpUpdate = 3;
-  static constexpr std::uint8_t OpGetEqual = 5;
-  static constexpr std::uint8_t OpGetNext = 6;
-  static constexpr std::uint8_t OpGetPrevious = 7;
-  static constexpr std::uint8_t OpDelete = 4;
-  static constexpr std::uint8_t OpGetFirst = 12;
-  static constexpr std::uint8_t OpGetLast = 13;
-  static constexpr std::uint8_t OpBeginTransaction = 19;
-  static constexpr std::uint8_t OpEndTransaction = 20;
-  static constexpr std::uint8_t OpAbortTransaction = 21;
-  static constexpr std::uint8_t OpCreate = 14;
-  static constexpr std::uint8_t OpStat = 15;
-  static constexpr std::uint8_t KeyOnlyBias = 50;
-  // Whether a record with the key exists, without reading it.
-  static constexpr std::uint8_t OpGetEqualKeyOnly = OpGetEqual + KeyOnlyBias;
-
-  static constexpr std::int16_t OutOfMemory = 120;
-  static constexpr std::int16_t DataBufferTooShort = 22;
+  // The layer's names for the record manager's limits.
+  static constexpr std::uint8_t MaxKeySegments = BTR_MAX_SEGMENTS;
+  static constexpr std::uint16_t SpecBufferSize = BTR_SPEC_BUFFER_SIZE;
+  static constexpr std::uint16_t VariableDataBufferSize = BTR_MAX_VARIABLE_RECORD_LENGTH;
+  static constexpr std::uint16_t AcsLength = BTR_COLLATING_SEQUENCE_SIZE;
+  static constexpr std::uint8_t PositionBlockSize = BTR_POSITION_BLOCK_SIZE;
 
   // The constructor (Init) for callers that want no object when memory is
   // short: an empty pointer when the RecordFile cannot be allocated.
@@ -131,10 +110,6 @@ class RecordFile {
   std::uint8_t PendingKeyLength() const { return pendingKeyLength_; }
 
  private:
-  // Status of an Open whose statistics describe more keys or segments than
-  // the layout can hold ("Number of keys is invalid").
-  static constexpr std::int16_t InvalidKeyLayout = 26;
-
   // One record-manager call, repeated while ShouldRetry answers true; the
   // buffers and lengths go back as the previous attempt left them.
   void CallWithRetry(std::uint16_t operation, std::uint8_t reportedOperation, void* data,

@@ -11,15 +11,13 @@
 
 #include <cstdint>
 
+#include "recman/btrcall.h"
 #include "status/counted_string.h"
 #include "status/error_reporter.h"
 #include "status/status_set.h"
 
 class StatusHandler {
  public:
-  static constexpr std::int16_t RecordInUse = 84;
-  static constexpr std::int16_t FileInUse = 85;
-  static constexpr std::int16_t EndOfFile = 9;
   static constexpr int AbortQuitCode = 999;
 
   // The reporter is not owned and may be null: then every handled status
@@ -52,8 +50,10 @@ class StatusHandler {
   ErrorReporter* Reporter() const { return reporter_; }
   bool Enabled() const { return enabled_; }
 
-  // Every code from 1 to 122 but 9 (End of file).
-  static constexpr StatusSet DefaultStatuses() { return StatusSet{{1, 8}, {10, 122}}; }
+  // Every code from 1 to 122 but End of file.
+  static constexpr StatusSet DefaultStatuses() {
+    return StatusSet{{1, BTR_END_OF_FILE - 1}, {BTR_END_OF_FILE + 1, 122}};
+  }
 
  private:
   void PauseBeforeRetry() const;

@@ -17,6 +17,8 @@
 #include <string>
 #include <string_view>
 
+#include "recman/btrcall.h"
+
 inline constexpr std::uint16_t ErrorRecordLength = 984;
 
 struct ErrorRecord {
@@ -47,13 +49,13 @@ struct ErrorRecord {
 namespace ErrorFileLayout {
 inline constexpr std::uint16_t KeyPosition = 1;
 inline constexpr std::uint16_t KeyLength = 2;
-inline constexpr std::uint16_t KeyFlags = 0x0100;   // extended type given, unique, not modifiable
-inline constexpr std::uint8_t KeyExtendedType = 1;  // signed integer
+inline constexpr std::uint16_t KeyFlags = BTR_KEY_EXTENDED_TYPE;  // unique, not modifiable
+inline constexpr std::uint8_t KeyExtendedType = BTR_TYPE_INTEGER;
 inline constexpr std::uint8_t KeyNullValue = 0;
 inline constexpr std::uint8_t KeyJustification = 0;
 inline constexpr std::uint16_t FileFlags = 0;
 inline constexpr std::uint16_t PageSize = 1024;
 inline constexpr std::uint16_t Preallocation = 0;
-// -1: the record manager refuses to replace an existing file (status 59).
-inline constexpr std::int8_t CreateKeyNumber = -1;
+// An existing file is never replaced.
+inline constexpr std::int8_t CreateKeyNumber = BTR_CREATE_KEEP_EXISTING;
 }  // namespace ErrorFileLayout

@@ -1,4 +1,4 @@
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "app/number_text.h"
+#include "errorfile/number_text.h"
 
 #include <limits>
 

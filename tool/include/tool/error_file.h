@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "app/error_record.h"
+#include "errorfile/error_record.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
 #include "tool/record_rules.h"
@@ -47,7 +47,7 @@ class ErrorFile {
   // which has been reported.
   bool Numbers(std::set<std::int16_t>& numbers);
 
-  bool AtEnd() const { return file_->GetStatus() == StatusHandler::EndOfFile; }
+  bool AtEnd() const { return file_->GetStatus() == BTR_END_OF_FILE; }
   std::int16_t Status() const { return file_->GetStatus(); }
   // The record last read, as the editor shows it, and as stored.
   ErrorRecord Current() const;
