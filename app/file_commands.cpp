@@ -1,7 +1,7 @@
 // The File menu's New, Open and Close: they create, open, close and discard
 // the window's one RecordFile and never touch the form.
 #include "app/editor_window.h"
-#include "errorfile/error_record.h"
+#include "errorfile/error_file.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
@@ -42,11 +42,8 @@ void EditorWindow::NewFileCommand() {
   if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  namespace L = ErrorFileLayout;
-  file_->AddKey(L::KeyPosition, L::KeyLength, L::KeyFlags, L::KeyExtendedType, L::KeyNullValue,
-                L::KeyJustification);
-  file_->Create(L::FileFlags, ErrorRecordLength, L::PageSize, L::Preallocation, L::CreateKeyNumber);
-  if (file_->GetStatus() == 0) file_->Open(0, "");
+  CreateErrorFile(*file_);
+  if (file_->GetStatus() == 0) file_->Open(BTR_MODE_NORMAL, "");
   fileOpen_ = file_->GetStatus() == 0;
 }
 
@@ -59,7 +56,7 @@ void EditorWindow::OpenFileCommand() {
   if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  file_->Open(0, "");
+  file_->Open(BTR_MODE_NORMAL, "");
   fileOpen_ = file_->GetStatus() == 0;
 }
 

@@ -19,7 +19,7 @@ namespace {
 }
 
 void Create(const std::string& path) {
-  std::array<std::uint8_t, 32> create = ErrorFileCreateBuffer();
+  auto create = ErrorFileCreateBuffer();
   std::vector<std::uint8_t> name(path.begin(), path.end());
   name.push_back(0);
   if (const std::int16_t status =

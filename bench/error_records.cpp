@@ -2,6 +2,9 @@
 
 #include <span>
 
+#include "errorfile/error_file.h"
+#include "recman/btrcall.h"
+
 namespace bench {
 
 std::string NameOf(std::int16_t number) {
@@ -27,23 +30,20 @@ std::array<std::uint8_t, 2> EncodedKey(std::int16_t number) {
   return {static_cast<std::uint8_t>((bits >> 8) ^ 0x80u), static_cast<std::uint8_t>(bits & 0xFFu)};
 }
 
-std::array<std::uint8_t, 32> ErrorFileCreateBuffer() {
+std::array<std::uint8_t, 2 * BTR_SPEC_SIZE> ErrorFileCreateBuffer() {
   namespace L = ErrorFileLayout;
-  std::array<std::uint8_t, 32> create{};
-  const auto put16 = [&create](std::size_t offset, std::uint16_t value) {
-    create[offset] = static_cast<std::uint8_t>(value & 0xFFu);
-    create[offset + 1] = static_cast<std::uint8_t>(value >> 8);
-  };
-  put16(0, ErrorRecordLength);
-  put16(2, L::PageSize);
-  put16(4, 1);  // keys
-  put16(10, L::FileFlags);
-  put16(14, L::Preallocation);
-  put16(16, L::KeyPosition);
-  put16(18, L::KeyLength);
-  put16(20, L::KeyFlags);
-  create[26] = L::KeyExtendedType;
-  create[27] = L::KeyNullValue;
+  std::array<std::uint8_t, 2 * BTR_SPEC_SIZE> create{};
+  BtrPutU16(&create[BTR_FILE_RECORD_LENGTH], ErrorRecordLength);
+  BtrPutU16(&create[BTR_FILE_PAGE_SIZE], L::PageSize);
+  BtrPutU16(&create[BTR_FILE_KEY_COUNT], 1);
+  BtrPutU16(&create[BTR_FILE_FLAGS], L::FileFlags);
+  BtrPutU16(&create[BTR_FILE_PREALLOCATION], L::Preallocation);
+  std::uint8_t* segment = &create[BTR_SPEC_SIZE];
+  BtrPutU16(&segment[BTR_SEGMENT_POSITION], L::KeyPosition);
+  BtrPutU16(&segment[BTR_SEGMENT_LENGTH], L::KeyLength);
+  BtrPutU16(&segment[BTR_SEGMENT_FLAGS], L::KeyFlags);
+  segment[BTR_SEGMENT_TYPE] = L::KeyExtendedType;
+  segment[BTR_SEGMENT_NULL] = L::KeyNullValue;
   return create;
 }
 

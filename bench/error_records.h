@@ -7,6 +7,7 @@
 #include <string>
 
 #include "errorfile/error_record.h"
+#include "recman/btrcall.h"
 
 namespace bench {
 
@@ -21,6 +22,6 @@ RecordBytes RecordOf(std::int16_t number);
 std::array<std::uint8_t, 2> EncodedKey(std::int16_t number);
 
 // The editor's create buffer: one unique 16-bit integer key at position 1.
-std::array<std::uint8_t, 32> ErrorFileCreateBuffer();
+std::array<std::uint8_t, 2 * BTR_SPEC_SIZE> ErrorFileCreateBuffer();
 
 }  // namespace bench

@@ -3,10 +3,11 @@
 #include <algorithm>
 #include <cstring>
 
+#include "recman/btrcall.h"
+
 ErrorRecord ErrorRecord::Read(std::span<const std::uint8_t, ErrorRecordLength> record) {
   ErrorRecord result;
-  result.Number = static_cast<std::int16_t>(
-      static_cast<std::uint16_t>(record[NumberOffset] | (record[NumberOffset + 1] << 8)));
+  result.Number = static_cast<std::int16_t>(BtrGetU16(&record[NumberOffset]));
 
   const std::size_t nameLength = std::min<std::size_t>(record[NameOffset], NameMaxLength);
   result.Name.assign(reinterpret_cast<const char*>(record.data() + NameOffset + 1), nameLength);
@@ -19,9 +20,7 @@ ErrorRecord ErrorRecord::Read(std::span<const std::uint8_t, ErrorRecordLength> r
 
 void ErrorRecord::Write(std::span<std::uint8_t, ErrorRecordLength> record) const {
   std::fill(record.begin(), record.end(), std::uint8_t{0});
-  const auto number = static_cast<std::uint16_t>(Number);
-  record[NumberOffset] = static_cast<std::uint8_t>(number & 0xFF);
-  record[NumberOffset + 1] = static_cast<std::uint8_t>(number >> 8);
+  BtrPutU16(&record[NumberOffset], static_cast<std::uint16_t>(Number));
 
   const std::size_t nameLength = std::min(Name.size(), NameMaxLength);
   record[NameOffset] = static_cast<std::uint8_t>(nameLength);

@@ -9,25 +9,12 @@
 #include <vector>
 
 #include "commands.h"
+#include "errorfile/error_file.h"
 #include "recfile/storage_check.h"
 #include "status/status_texts.h"
 #include "tool/error_file.h"
 
 namespace {
-
-std::vector<std::string> LayoutProblems(RecordFile& file) {
-  using namespace ErrorFileLayout;
-  std::vector<std::string> problems;
-  if (file.RecordLength() != ErrorRecordLength) {
-    problems.push_back("records are " + std::to_string(file.RecordLength()) + " bytes long, not " +
-                       std::to_string(ErrorRecordLength));
-  }
-  const KeySegment expected{KeyPosition, KeyLength, KeyFlags, KeyExtendedType, KeyNullValue, 0};
-  if (file.IndexCount() != 1 || file.SegmentCount() != 1 || !(file.Segment(1) == expected)) {
-    problems.push_back("the keys are not one unique 16-bit integer key on the number");
-  }
-  return problems;
-}
 
 std::vector<std::string> RecordProblems(std::span<const std::uint8_t, ErrorRecordLength> record,
                                         std::uint16_t length) {
@@ -73,7 +60,7 @@ ExitStatus CheckCommand(const CommandOptions& options) {
   if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
 
   std::size_t problems = 0;
-  for (const std::string& problem : LayoutProblems(file.Records())) {
+  for (const std::string& problem : ErrorFileLayoutProblems(file.Records())) {
     std::cout << options.File << ": " << problem << '\n';
     ++problems;
   }

@@ -114,7 +114,7 @@ ExitStatus ShowCommand(const CommandOptions& options) {
 
 ExitStatus SetCommand(const CommandOptions& options) {
   std::string problem;
-  RecordValues values;
+  ErrorRecord values;
   const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
   std::optional<std::string> name, text;
   if (number && options.Name) name = CheckName(*options.Name, problem);
@@ -205,12 +205,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
 
   InputRows rows = format == "json" ? ReadJson(input) : ReadCsv(input);
   std::vector<InputProblem> problems = std::move(rows.Problems);
-  std::vector<RecordValues> records;
+  std::vector<ErrorRecord> records;
   std::vector<std::size_t> lines;
   std::map<std::int16_t, std::size_t> firstLine;
   for (const InputRow& row : rows.Rows) {
     std::string problem;
-    std::optional<RecordValues> values = CheckRow(row, problem);
+    std::optional<ErrorRecord> values = CheckRow(row, problem);
     if (!values) {
       problems.push_back({row.Line, problem});
       continue;

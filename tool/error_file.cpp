@@ -1,5 +1,7 @@
 #include "tool/error_file.h"
 
+#include "errorfile/error_file.h"
+
 ErrorFile::ErrorFile(const std::string& path)
     : file_(std::make_unique<RecordFile>(path, &handler_, buffer_.data(), ErrorRecordLength)) {}
 
@@ -8,9 +10,7 @@ ErrorFile::~ErrorFile() {
 }
 
 bool ErrorFile::Create() {
-  using namespace ErrorFileLayout;
-  file_->AddKey(KeyPosition, KeyLength, KeyFlags, KeyExtendedType, KeyNullValue, KeyJustification);
-  file_->Create(FileFlags, ErrorRecordLength, PageSize, Preallocation, CreateKeyNumber);
+  CreateErrorFile(*file_);
   return file_->GetStatus() == 0;
 }
 
@@ -53,25 +53,24 @@ bool ErrorFile::Numbers(std::set<std::int16_t>& numbers) {
   for (;;) {
     file_->GetRecord(operation, 0);
     if (file_->GetStatus() != 0) return AtEnd();
-    const std::uint8_t* key = file_->KeyBuffer();
-    numbers.insert(static_cast<std::int16_t>(static_cast<std::uint16_t>(key[0] | key[1] << 8)));
+    numbers.insert(static_cast<std::int16_t>(BtrGetU16(file_->KeyBuffer())));
     operation = BTR_OP_GET_NEXT + BTR_KEY_ONLY_BIAS;
   }
 }
 
-void ErrorFile::Fill(const RecordValues& values) {
+void ErrorFile::Fill(const ErrorRecord& record) {
   file_->ClearRecord();
-  ErrorRecord{values.Number, values.Name, values.Text}.Write(buffer_);
+  record.Write(buffer_);
 }
 
-bool ErrorFile::Insert(const RecordValues& values) {
-  Fill(values);
+bool ErrorFile::Insert(const ErrorRecord& record) {
+  Fill(record);
   file_->Insert();
   return file_->GetStatus() == 0;
 }
 
-bool ErrorFile::Update(const RecordValues& values) {
-  Fill(values);
+bool ErrorFile::Update(const ErrorRecord& record) {
+  Fill(record);
   file_->Update();
   return file_->GetStatus() == 0;
 }

@@ -72,8 +72,8 @@ std::optional<std::string> CheckText(std::string_view utf8, std::string& problem
   return stored;
 }
 
-std::optional<RecordValues> CheckRow(const InputRow& row, std::string& problem) {
-  RecordValues values;
+std::optional<ErrorRecord> CheckRow(const InputRow& row, std::string& problem) {
+  ErrorRecord values;
   const std::optional<std::int16_t> number = CheckNumber(row.Number, problem);
   if (!number) return std::nullopt;
   values.Number = *number;

@@ -1,5 +1,7 @@
 #include "tests/fuzz/fuzz_support.h"
 
+#include "recman/btrcall.h"
+
 #include <unistd.h>
 
 #include <filesystem>
@@ -44,17 +46,16 @@ std::vector<std::uint8_t> NameKey(const std::string& path) {
 }
 
 std::vector<std::uint8_t> ErrorFileCreateBuffer() {
-  // Record length 984, page size 1024, one key; the key: position 1,
-  // length 2, flags 0x0100, extended type 1 (integer).
-  std::vector<std::uint8_t> buffer(32, 0);
-  buffer[0] = 984 & 0xFF;
-  buffer[1] = 984 >> 8;
-  buffer[3] = 1024 >> 8;
-  buffer[4] = 1;
-  buffer[16] = 1;
-  buffer[18] = 2;
-  buffer[21] = 0x01;
-  buffer[26] = 1;
+  // 984-byte records on 1024-byte pages; one key, the 2-byte integer at 1.
+  std::vector<std::uint8_t> buffer(2 * BTR_SPEC_SIZE, 0);
+  BtrPutU16(&buffer[BTR_FILE_RECORD_LENGTH], 984);
+  BtrPutU16(&buffer[BTR_FILE_PAGE_SIZE], 1024);
+  BtrPutU16(&buffer[BTR_FILE_KEY_COUNT], 1);
+  std::uint8_t* segment = &buffer[BTR_SPEC_SIZE];
+  BtrPutU16(&segment[BTR_SEGMENT_POSITION], 1);
+  BtrPutU16(&segment[BTR_SEGMENT_LENGTH], 2);
+  BtrPutU16(&segment[BTR_SEGMENT_FLAGS], BTR_KEY_EXTENDED_TYPE);
+  segment[BTR_SEGMENT_TYPE] = BTR_TYPE_INTEGER;
   return buffer;
 }
 

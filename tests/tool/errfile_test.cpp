@@ -205,7 +205,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
   {
     ErrorFile file(path);
     ASSERT_TRUE(file.Open(false));
-    RecordValues values{2, "BAD", "x"};
+    ErrorRecord values{2, "BAD", "x"};
     ASSERT_TRUE(file.Insert(values));
     ASSERT_TRUE(file.Read(2));
     auto* raw = file.Records().DataBuffer();

@@ -1,5 +1,4 @@
-// ErrorRecord: the 984-byte record of an error-message file, and the key and
-// creation parameters of such a file.
+// ErrorRecord: the 984-byte record of an error-message file.
 //
 //   offset 0    2 bytes    Number, signed 16-bit, little-endian; the key
 //   offset 2    81 bytes   Name, counted string: length byte (0..80), then
@@ -16,8 +15,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-
-#include "recman/btrcall.h"
 
 inline constexpr std::uint16_t ErrorRecordLength = 984;
 
@@ -43,19 +40,3 @@ struct ErrorRecord {
   // so the last byte of the record is always zero.
   void Write(std::span<std::uint8_t, ErrorRecordLength> record) const;
 };
-
-// The file's one key, on Number, and the parameters File New creates the
-// file with: AddKey(1, 2, 0x0100, 1, 0, 0), Create(0, 984, 1024, 0, -1).
-namespace ErrorFileLayout {
-inline constexpr std::uint16_t KeyPosition = 1;
-inline constexpr std::uint16_t KeyLength = 2;
-inline constexpr std::uint16_t KeyFlags = BTR_KEY_EXTENDED_TYPE;  // unique, not modifiable
-inline constexpr std::uint8_t KeyExtendedType = BTR_TYPE_INTEGER;
-inline constexpr std::uint8_t KeyNullValue = 0;
-inline constexpr std::uint8_t KeyJustification = 0;
-inline constexpr std::uint16_t FileFlags = 0;
-inline constexpr std::uint16_t PageSize = 1024;
-inline constexpr std::uint16_t Preallocation = 0;
-// An existing file is never replaced.
-inline constexpr std::int8_t CreateKeyNumber = BTR_CREATE_KEEP_EXISTING;
-}  // namespace ErrorFileLayout

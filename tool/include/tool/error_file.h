@@ -13,7 +13,6 @@
 #include "errorfile/error_record.h"
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
-#include "tool/record_rules.h"
 #include "tool/stderr_reporter.h"
 
 class ErrorFile {
@@ -34,9 +33,9 @@ class ErrorFile {
   bool Read(std::int16_t number);
   bool First();  // false at the end of the file too: see AtEnd
   bool Next();
-  bool Insert(const RecordValues& values);
-  bool Update(const RecordValues& values);  // the record last read
-  bool Delete();                            // the record last read
+  bool Insert(const ErrorRecord& record);
+  bool Update(const ErrorRecord& record);  // the record last read
+  bool Delete();                           // the record last read
   bool BeginTransaction();
   bool EndTransaction();
   void AbortTransaction();
@@ -57,7 +56,7 @@ class ErrorFile {
   RecordFile& Records() { return *file_; }
 
  private:
-  void Fill(const RecordValues& values);
+  void Fill(const ErrorRecord& record);
 
   StderrReporter reporter_;
   StatusHandler handler_{&reporter_};

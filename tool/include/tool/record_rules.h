@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "errorfile/error_record.h"
 #include "tool/message.h"
 
 // Each function answers the file's bytes, or none with problem set to a
@@ -17,11 +18,5 @@ std::optional<std::int16_t> CheckNumber(std::string_view text, std::string& prob
 std::optional<std::string> CheckName(std::string_view utf8, std::string& problem);
 std::optional<std::string> CheckText(std::string_view utf8, std::string& problem);
 
-// A message in the file's bytes.
-struct RecordValues {
-  std::int16_t Number = 0;
-  std::string Name;  // bytes
-  std::string Text;  // bytes, no line breaks
-};
-
-std::optional<RecordValues> CheckRow(const InputRow& row, std::string& problem);
+// The row's record in the file's bytes.
+std::optional<ErrorRecord> CheckRow(const InputRow& row, std::string& problem);
