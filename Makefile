@@ -9,6 +9,9 @@ FUZZ_SECONDS ?= 60
 # four jobs only adds memory pressure and timing noise to the tests.
 JOBS        ?= $(shell n=$$(nproc); echo $$(( n > 4 ? 4 : n )))
 CMAKE_FLAGS ?=
+# Warnings stop the build in CI (.ci/run sets WERROR=ON), not on a user's
+# machine, where a newer compiler may warn about what this one does not.
+WERROR      ?= OFF
 
 .PHONY: deps configure build run test test-asan test-reliability fuzz bench format format-check clean
 
@@ -16,7 +19,7 @@ deps:
 	@scripts/install-deps
 
 configure: deps
-	@cmake -S . -B $(BUILD) -DVELLUMCRAFT_WERROR=ON $(CMAKE_FLAGS) >/dev/null
+	@cmake -S . -B $(BUILD) -DVELLUMCRAFT_WERROR=$(WERROR) $(CMAKE_FLAGS) >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
@@ -25,12 +28,12 @@ run: build
 	@$(BUILD)/bin/vellumcraft
 
 test: build
-	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) --label-exclude reliability-full
+	@ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 
 test-asan: deps
-	@cmake -S . -B $(ASAN_BUILD) -DVELLUMCRAFT_WERROR=ON -DVELLUMCRAFT_ASAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
+	@cmake -S . -B $(ASAN_BUILD) -DVELLUMCRAFT_WERROR=$(WERROR) -DVELLUMCRAFT_ASAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude 'e2e|reliability|reliability-full'
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude 'e2e|reliability'
 
 # Bounded counts; VELLUMCRAFT_RELIABILITY=full make test-reliability for the
 # full figures. Each campaign's closing line is shown at the end.
@@ -42,7 +45,7 @@ test-reliability: build
 # Each libFuzzer target for FUZZ_SECONDS (0: the saved corpus once), in a
 # clang build with AddressSanitizer and UndefinedBehaviorSanitizer.
 fuzz: deps
-	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVELLUMCRAFT_FUZZ=ON -DVELLUMCRAFT_WERROR=ON \
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DVELLUMCRAFT_FUZZ=ON -DVELLUMCRAFT_WERROR=$(WERROR) \
 	  -DVELLUMCRAFT_BUILD_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target fuzzers
 	@tests/fuzz/run $(FUZZ_BUILD) $(FUZZ_SECONDS)
@@ -55,11 +58,14 @@ bench: deps
 	@mkdir -p $(BUILD)/bench
 	@bench/run $(BENCH_BUILD) $(BUILD)/bench
 
-format: configure
-	@cmake --build $(BUILD) --target format
+# Every C++ file git knows, with the root's .clang-format; no build needed.
+FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'
 
-format-check: configure
-	@cmake --build $(BUILD) --target format-check
+format: deps
+	@$(FORMAT_SOURCES) | xargs -0 clang-format -i
+
+format-check: deps
+	@$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
