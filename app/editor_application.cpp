@@ -4,9 +4,13 @@
 
 #include "app/editor_window.h"
 #include "app/file_chooser.h"
+#include "platform/qt_services.h"
 
 EditorApplication::EditorApplication(std::string applicationName)
     : QApplication(argc, argv), name_(std::move(applicationName)) {
+  // Real boxes and a quit request that ends this loop, before the window can
+  // ask anything.
+  platform::UseQtServices();
   // Only a close the window allows, or Abort, ends the program.
   setQuitOnLastWindowClosed(false);
   connect(this, &QGuiApplication::commitDataRequest, this,

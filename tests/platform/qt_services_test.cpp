@@ -1,4 +1,5 @@
 // The real platform services: the poll of the busy pause and the Qt message box.
+#include "platform/qt_services.h"
 #include "platform/platform.h"
 
 #include <gtest/gtest.h>
@@ -155,6 +156,34 @@ TEST(PlatformMessageBox, OwnerlessBoxLeavesOtherWindowsUsable) {
                box->button(QMessageBox::Ok)->click();
              });
   EXPECT_TRUE(windowEnabled);
+}
+
+TEST(PlatformQtServices, SetEveryService) {
+  const platform::Services services = platform::QtServices();
+  EXPECT_TRUE(services.messageBox);
+  EXPECT_TRUE(services.currentTime);
+  EXPECT_TRUE(services.peekMessage);
+  EXPECT_TRUE(services.postQuitMessage);
+}
+
+// The widget tests' main installs the Qt services; a scope replaces them and
+// puts them back.
+TEST(PlatformMessageBox, ScopeOverridesTheInstalledBoxAndRestoresIt) {
+  {
+    platform::ScopedServices scope(platform::Services{
+        [](QWidget*, const std::string&, const std::string&, unsigned) { return platform::IDNO; },
+        {},
+        {},
+        {}});
+    EXPECT_EQ(platform::MessageBox(nullptr, "t", "c", platform::MB_YESNO), platform::IDNO);
+  }
+  bool shown = false;
+  const int result = ShowAndAct(nullptr, "t", "c", platform::MB_YESNO, [&](QMessageBox* box) {
+    shown = true;
+    ButtonWithText(box, "Yes")->click();
+  });
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(result, platform::IDYES);
 }
 
 // After the quit request every box ends without a button, at once.

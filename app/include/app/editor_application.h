@@ -1,8 +1,9 @@
 // EditorApplication: the application object. It is given only the
-// program's name (the program reads no command line), creates the main
-// window while it is built, and decides at the end whether the window is
-// destroyed: after a close the window allowed, yes; after Abort in an error
-// report, no, so that no destructor closes the file and nothing asks.
+// program's name (the program reads no command line), installs the Qt
+// platform services and creates the main window while it is built, and
+// decides at the end whether the window is destroyed: after a close the
+// window allowed, yes; after Abort in an error report, no, so that no
+// destructor closes the file and nothing asks.
 #pragma once
 
 #include <QApplication>

@@ -1,15 +1,18 @@
 // The window-system calls the rest of the program makes: message boxes, the
 // millisecond tick count, the queue poll of the busy pause and the quit request.
 //
-// Every call goes through a service table that tests replace with
-// ScopedServices, so a test can script each box and drive the clock.
-// All calls are made from the GUI thread.
+// Every call goes through a service table. This library needs no toolkit: its
+// plain defaults show no box. The editor installs the Qt services
+// (platform/qt_services.h, Vellumcraft::platform_qt) once at start-up, and
+// tests replace any of them with ScopedServices, so a test can script each box
+// and drive the clock. All calls are made from the GUI thread.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
+// Only ever passed on as a pointer: no Qt header and no Qt library is needed.
 class QWidget;
 
 namespace platform {
@@ -39,6 +42,7 @@ inline constexpr unsigned PM_NOREMOVE = 0x0000;
 // Shows a modal box and returns the button pressed. With an owner the box is
 // modal to that window; with none, every window stays usable meanwhile.
 // text and caption are UTF-8; lines end in "\r\n" or "\n".
+// Returns 0 when no box can be shown (the plain default always does).
 int MessageBox(QWidget* owner, const std::string& text, const std::string& caption, unsigned style);
 
 // Milliseconds since an arbitrary start; wraps after 2^32.
@@ -63,11 +67,19 @@ struct Services {
   std::function<void(int exitCode)> postQuitMessage;
 };
 
-// The real services over Qt.
-Services QtServices();
+// The plain services, which need no toolkit and are in force until others
+// are installed: MessageBox shows nothing and answers 0; GetCurrentTime is a
+// steady millisecond clock; PeekMessage dispatches nothing, sleeps 2 ms and
+// answers false; PostQuitMessage does nothing, there being no loop to end.
+Services DefaultServices();
 
-// Replaces the services for its lifetime; members left empty keep the ones
-// in force. Scopes nest and must end in reverse order.
+// Installs the services of the program, once at start-up; members left empty
+// keep the ones installed before. Scopes in force when it is called keep
+// their replacements.
+void InstallServices(Services services);
+
+// Replaces the services for its lifetime, over whatever is installed; members
+// left empty keep the ones in force. Scopes nest and must end in reverse order.
 class ScopedServices {
  public:
   explicit ScopedServices(Services replacement);

@@ -1,4 +1,4 @@
-// The Qt form of MessageBox, private to the platform layer.
+// The Qt form of MessageBox, private to Vellumcraft::platform_qt.
 #pragma once
 
 #include <QMessageBox>

@@ -1,10 +1,8 @@
-#include <chrono>
-#include <thread>
+#include "platform/qt_services.h"
 
 #include <QApplication>
 #include <QString>
 
-#include "platform/platform.h"
 #include "qt_message_box.h"
 
 namespace platform {
@@ -18,19 +16,6 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
   return box.Run();
 }
 
-std::uint32_t SteadyMilliseconds() {
-  const auto now = std::chrono::steady_clock::now().time_since_epoch();
-  return static_cast<std::uint32_t>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now).count());
-}
-
-bool PollWithoutDispatch(unsigned /*flags*/) {
-  // Nothing is dispatched, so the windows stay as they are; the sleep keeps a
-  // five-second busy pause from burning a core.
-  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  return false;
-}
-
 void QuitApplication(int exitCode) {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(exitCode);
 }
@@ -38,7 +23,15 @@ void QuitApplication(int exitCode) {
 }  // namespace
 
 Services QtServices() {
-  return Services{ShowQtMessageBox, SteadyMilliseconds, PollWithoutDispatch, QuitApplication};
+  // The clock and the poll need nothing of Qt: the plain ones are kept.
+  Services services = DefaultServices();
+  services.messageBox = ShowQtMessageBox;
+  services.postQuitMessage = QuitApplication;
+  return services;
+}
+
+void UseQtServices() {
+  InstallServices(QtServices());
 }
 
 }  // namespace platform

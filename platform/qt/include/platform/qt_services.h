@@ -1,0 +1,20 @@
+// The platform services over Qt Widgets, for the editor: real message boxes
+// (QMessageBox with the old buttons, icons and results) and a quit request
+// that ends the application's event loop. Only programs with a QApplication
+// link this (Vellumcraft::platform_qt); the rest of the program sees only
+// platform/platform.h.
+#pragma once
+
+#include "platform/platform.h"
+
+namespace platform {
+
+// The real services over Qt. MessageBox answers 0 while there is no
+// QApplication, and once the application is quitting.
+Services QtServices();
+
+// Installs QtServices(); the editor calls it once at start-up, before its
+// window exists.
+void UseQtServices();
+
+}  // namespace platform
