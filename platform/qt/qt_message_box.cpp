@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/qt_services.h"
 
 namespace platform {
 namespace {
@@ -62,8 +63,13 @@ LegacyMessageBox::LegacyMessageBox(QWidget* owner, const QString& text, const QS
   const auto buttons = ButtonsOf(style);
   buttonsOnly_ = buttons.size() > 1;
   for (std::size_t i = 0; i < buttons.size(); ++i) {
+    // The standard button brings the desktop's text for it.
     QPushButton* button = addButton(buttons[i].button);
-    button->setProperty("vellumcraftResult", buttons[i].result);
+    // Roles would place the buttons by each desktop's rules (Retry, Ignore,
+    // Abort on one, Ignore, Abort, Retry on another); one role for all keeps
+    // the old order everywhere.
+    if (buttonsOnly_) addButton(button, QMessageBox::ActionRole);
+    button->setProperty(ResultProperty, buttons[i].result);
     if (i == 0) setDefaultButton(button);
   }
   if (!buttonsOnly_) setEscapeButton(button(QMessageBox::Ok));
@@ -73,7 +79,7 @@ int LegacyMessageBox::Run() {
   int result = 0;
   QEventLoop loop;
   connect(this, &QMessageBox::buttonClicked, &loop, [&](QAbstractButton* clicked) {
-    result = clicked->property("vellumcraftResult").toInt();
+    result = clicked->property(ResultProperty).toInt();
     loop.quit();
   });
   connect(this, &QDialog::finished, &loop, [&loop] { loop.quit(); });

@@ -9,6 +9,8 @@
 #include <functional>
 
 #include "app/form_ids.h"
+#include "platform/platform.h"
+#include "platform/qt_services.h"
 #include "tests/app/window_fixture.h"
 
 namespace {
@@ -17,7 +19,7 @@ struct SeenBox {
   bool seen = false;
   QString text;
   QString caption;
-  std::vector<QMessageBox::StandardButton> buttons;
+  std::vector<int> buttons;  // the IDxxx each answers
   QMessageBox::Icon icon = QMessageBox::NoIcon;
   QWidget* owner = nullptr;
   Qt::WindowModality modality = Qt::NonModal;
@@ -28,7 +30,7 @@ struct SeenBox {
 // presses the button.
 class BoxAnswerer {
  public:
-  BoxAnswerer(QMessageBox::StandardButton press, std::function<void()> whileOpen = {})
+  BoxAnswerer(int press, std::function<void()> whileOpen = {})
       : press_(press), whileOpen_(std::move(whileOpen)) {
     QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
     poll_.start(5);
@@ -44,9 +46,13 @@ class BoxAnswerer {
       seen_.seen = true;
       seen_.text = box->text();
       seen_.caption = box->windowTitle();
-      // The layout, not the list, gives the order on the screen.
-      for (QAbstractButton* button : box->buttons())
-        seen_.buttons.push_back(box->standardButton(button));
+      QAbstractButton* pressed = nullptr;
+      for (QAbstractButton* button : box->buttons()) {
+        const int result = button->property(platform::ResultProperty).toInt();
+        seen_.buttons.push_back(result);
+        if (result == press_) pressed = button;
+      }
+      // The order on the screen is the platform test's; here only the set.
       std::sort(seen_.buttons.begin(), seen_.buttons.end());
       seen_.icon = box->icon();
       seen_.owner = box->parentWidget();
@@ -56,12 +62,13 @@ class BoxAnswerer {
         seen_.escapeLeftItOpen = box->isVisible();
       }
       if (whileOpen_) whileOpen_();
-      box->button(press_)->click();
+      ASSERT_NE(pressed, nullptr);
+      pressed->click();
       return;
     }
   }
 
-  QMessageBox::StandardButton press_;
+  int press_;
   std::function<void()> whileOpen_;
   SeenBox seen_;
   QTimer poll_;
@@ -83,16 +90,16 @@ class RealBoxes : public ::testing::Test {
   std::unique_ptr<EditorWindow> window_;
 };
 
-using Buttons = std::vector<QMessageBox::StandardButton>;
+using Buttons = std::vector<int>;
 
 TEST_F(RealBoxes, Refusal) {
-  BoxAnswerer answer(QMessageBox::Ok);
+  BoxAnswerer answer(platform::IDOK);
   window_->LoadCommand();
   const SeenBox& box = answer.Seen();
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.text, "Please open a file first.");
   EXPECT_EQ(box.caption, "Information");
-  EXPECT_EQ(box.buttons, Buttons{QMessageBox::Ok});
+  EXPECT_EQ(box.buttons, Buttons{platform::IDOK});
   EXPECT_EQ(box.icon, QMessageBox::Warning);
   EXPECT_EQ(box.owner, window_.get());
   EXPECT_EQ(box.modality, Qt::WindowModal);
@@ -101,13 +108,13 @@ TEST_F(RealBoxes, Refusal) {
 TEST_F(RealBoxes, SaveQuestion) {
   window_->NameField()->setFocus();
   QTest::keyClicks(window_->NameField(), "x");
-  BoxAnswerer answer(QMessageBox::No);
+  BoxAnswerer answer(platform::IDNO);
   EXPECT_TRUE(window_->CanClose());
   const SeenBox& box = answer.Seen();
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.text, "Do you want to save?");
   EXPECT_EQ(box.caption, "Current Record has Changed");
-  EXPECT_EQ(box.buttons, (Buttons{QMessageBox::Yes, QMessageBox::No}));
+  EXPECT_EQ(box.buttons, (Buttons{platform::IDYES, platform::IDNO}));
   EXPECT_EQ(box.icon, QMessageBox::Question);
   EXPECT_EQ(box.owner, window_.get());
   EXPECT_TRUE(box.escapeLeftItOpen);
@@ -117,7 +124,7 @@ TEST_F(RealBoxes, ValidatorLeavesTheMainWindowUsable) {
   window_->NumberField()->setText(QStringLiteral("9999"));
   window_->NumberField()->setFocus();
   bool clearRan = false;
-  BoxAnswerer answer(QMessageBox::Ok, [&] {
+  BoxAnswerer answer(platform::IDOK, [&] {
     // A click on a button of the main window runs its command meanwhile.
     EXPECT_TRUE(window_->isEnabled());
     QTest::mouseClick(window_->Control(ControlId::ClearButton), Qt::LeftButton);
@@ -128,7 +135,7 @@ TEST_F(RealBoxes, ValidatorLeavesTheMainWindowUsable) {
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.text, "Value is not in the range 0 to 5000.");
   EXPECT_EQ(box.caption, "Validator");
-  EXPECT_EQ(box.buttons, Buttons{QMessageBox::Ok});
+  EXPECT_EQ(box.buttons, Buttons{platform::IDOK});
   EXPECT_EQ(box.icon, QMessageBox::Warning);
   EXPECT_EQ(box.owner, nullptr);
   EXPECT_EQ(box.modality, Qt::NonModal);
@@ -137,13 +144,13 @@ TEST_F(RealBoxes, ValidatorLeavesTheMainWindowUsable) {
 
 TEST_F(RealBoxes, ErrorReport) {
   chooser_->Answer(dir_.File("missing.ERR"));
-  BoxAnswerer answer(QMessageBox::Ignore);
+  BoxAnswerer answer(platform::IDIGNORE);
   window_->OpenFileCommand();
   const SeenBox& box = answer.Seen();
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.text, "Btrieve Error # 12 - File not found\nBtrieve Opcode # 0 - Open file\n");
   EXPECT_EQ(box.caption, "BTRIEVE IO ERROR");
-  EXPECT_EQ(box.buttons, (Buttons{QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}));
+  EXPECT_EQ(box.buttons, (Buttons{platform::IDABORT, platform::IDRETRY, platform::IDIGNORE}));
   EXPECT_EQ(box.icon, QMessageBox::Question);
   EXPECT_EQ(box.owner, window_.get());
   EXPECT_EQ(box.modality, Qt::WindowModal);
@@ -159,13 +166,13 @@ TEST_F(RealBoxes, OverwriteQuestion) {
   window_->SaveCommand();
   window_->NumberField()->setText(QStringLiteral("1"));
   window_->NameField()->setText(QStringLiteral("again"));
-  BoxAnswerer answer(QMessageBox::No);
+  BoxAnswerer answer(platform::IDNO);
   window_->SaveCommand();
   const SeenBox& box = answer.Seen();
   ASSERT_TRUE(box.seen);
   EXPECT_EQ(box.text, "Do you want to overwrite?");
   EXPECT_EQ(box.caption, "Record Already Exists");
-  EXPECT_EQ(box.buttons, (Buttons{QMessageBox::Yes, QMessageBox::No}));
+  EXPECT_EQ(box.buttons, (Buttons{platform::IDYES, platform::IDNO}));
   EXPECT_EQ(box.icon, QMessageBox::Question);
   EXPECT_EQ(window_->NameField()->text(), "again");
 }

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <chrono>
 #include <functional>
 
@@ -121,6 +122,35 @@ TEST(PlatformMessageBox, EachStyleAnswersWithItsButtons) {
     });
     EXPECT_EQ(result, row.result) << row.button;
     EXPECT_EQ(icon, row.icon) << row.button;
+  }
+}
+
+// Left to right as the old platform had them, the first the default, on any
+// desktop (the suite also runs on a real X server as GNOME and as a plain one).
+TEST(PlatformMessageBox, ButtonsStandInTheOldOrder) {
+  const struct {
+    unsigned style;
+    QStringList order;
+  } rows[] = {
+      {platform::MB_ABORTRETRYIGNORE, {"Abort", "Retry", "Ignore"}},
+      {platform::MB_YESNO, {"Yes", "No"}},
+      {platform::MB_OK, {"OK"}},
+  };
+  for (const auto& row : rows) {
+    QStringList order;
+    QString defaultButton;
+    ShowAndAct(nullptr, "t", "c", row.style, [&](QMessageBox* box) {
+      QList<QAbstractButton*> buttons = box->buttons();
+      std::sort(buttons.begin(), buttons.end(), [](QAbstractButton* a, QAbstractButton* b) {
+        return a->mapToGlobal(QPoint()).x() < b->mapToGlobal(QPoint()).x();
+      });
+      for (QAbstractButton* b : buttons)
+        order << b->text().remove('&');
+      defaultButton = box->defaultButton()->text().remove('&');
+      buttons.front()->click();
+    });
+    EXPECT_EQ(order, row.order);
+    EXPECT_EQ(defaultButton, row.order.front());
   }
 }
 

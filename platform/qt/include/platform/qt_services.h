@@ -13,6 +13,10 @@ namespace platform {
 // QApplication, and once the application is quitting.
 Services QtServices();
 
+// Each button of a box holds, in this property, the IDxxx that pressing it
+// answers: the buttons stand in the old order, whatever the desktop.
+inline constexpr char ResultProperty[] = "vellumcraftResult";
+
 // Installs QtServices(); the editor calls it once at start-up, before its
 // window exists.
 void UseQtServices();
