@@ -151,10 +151,6 @@ ExitStatus DeleteCommand(const CommandOptions& options) {
 
 ExitStatus ExportCommand(const CommandOptions& options) {
   const std::string format = FormatOf(options, options.Output);
-  if (format != "csv" && format != "json" && format != "c-header") {
-    Say("unknown format " + format + " (csv, json or c-header)");
-    return ExitStatus::BadUsage;
-  }
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
   if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
@@ -191,6 +187,8 @@ ExitStatus ExportCommand(const CommandOptions& options) {
 
 ExitStatus ImportCommand(const CommandOptions& options) {
   const std::string format = FormatOf(options, options.Input);
+  // The parser has checked --format; an input named .h still guesses a C
+  // header, which is only ever written.
   if (format != "csv" && format != "json") {
     Say("unknown input format " + format + " (csv or json)");
     return ExitStatus::BadUsage;

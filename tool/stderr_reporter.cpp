@@ -8,7 +8,6 @@
 ReportDecision StderrReporter::ShowError(std::int16_t status, const TextString& statusText,
                                          std::uint8_t operation, const TextString& operationText,
                                          const FileNameString& fileName) {
-  ++reports_;
   std::string message = ReportMessage(status, statusText, operation, operationText);
   // A terminal wants plain line ends.
   std::string lines;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <mutex>
 #include <string>
 
@@ -65,14 +64,6 @@ bool OpenModeFromKeyNumber(std::int8_t keyNumber, OpenMode& mode) {
   }
 }
 
-std::int16_t CopyOut(const CallBuffers& buffers, std::span<const std::uint8_t> bytes) {
-  const auto room = buffers.Data();
-  const std::size_t count = std::min(room.size(), bytes.size());
-  std::copy_n(bytes.begin(), count, room.begin());
-  buffers.SetDataLength(count);
-  return count < bytes.size() ? BTR_DATA_BUFFER_TOO_SHORT : BTR_SUCCESS;
-}
-
 }  // namespace
 
 std::span<std::uint8_t> CallBuffers::Data() const {
@@ -85,8 +76,12 @@ std::span<std::uint8_t> CallBuffers::Key() const {
   return {static_cast<std::uint8_t*>(key), keyLength};
 }
 
-void CallBuffers::SetDataLength(std::size_t length) const {
-  if (dataLength != nullptr) *dataLength = static_cast<std::uint16_t>(length);
+std::int16_t CallBuffers::CopyOut(std::span<const std::uint8_t> bytes) const {
+  const auto room = Data();
+  const std::size_t count = std::min(room.size(), bytes.size());
+  std::copy_n(bytes.begin(), count, room.begin());
+  if (dataLength != nullptr) *dataLength = static_cast<std::uint16_t>(count);
+  return count < bytes.size() ? BTR_DATA_BUFFER_TOO_SHORT : BTR_SUCCESS;
 }
 
 Engine& Engine::Instance() {
@@ -172,7 +167,7 @@ std::int16_t Engine::Create(const CallBuffers& buffers) {
 }
 
 std::int16_t Engine::Version(const CallBuffers& buffers) {
-  return CopyOut(buffers, VersionInfo);
+  return buffers.CopyOut(VersionInfo);
 }
 
 std::int16_t Engine::OnHandle(std::uint16_t operation, const CallBuffers& buffers) {
@@ -215,7 +210,7 @@ std::int16_t Engine::Stat(Handle& handle, const CallBuffers& buffers) {
   std::vector<std::uint8_t> statistics = store.Definition().stored;
   BtrPutU32(&statistics[BTR_FILE_RECORD_COUNT],
             static_cast<std::uint32_t>(std::min<std::uint64_t>(count, UINT32_MAX)));
-  return CopyOut(buffers, statistics);
+  return buffers.CopyOut(statistics);
 }
 
 }  // namespace recman

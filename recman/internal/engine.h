@@ -26,7 +26,9 @@ struct CallBuffers {
 
   std::span<std::uint8_t> Data() const;
   std::span<std::uint8_t> Key() const;
-  void SetDataLength(std::size_t length) const;
+  // Copies bytes into the data buffer as far as it has room and sets the
+  // data length; BTR_DATA_BUFFER_TOO_SHORT when they were cut short.
+  std::int16_t CopyOut(std::span<const std::uint8_t> bytes) const;
 };
 
 class Engine {

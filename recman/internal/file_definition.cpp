@@ -7,6 +7,12 @@
 namespace recman {
 namespace {
 
+// Every flag the engine knows; any other bit is refused.
+constexpr std::uint16_t SupportedKeyFlags = BTR_KEY_DUPLICATES | BTR_KEY_MODIFIABLE |
+                                            BTR_KEY_BINARY | BTR_KEY_NULL | BTR_KEY_SEGMENTED |
+                                            BTR_KEY_ALTERNATE_COLLATING | BTR_KEY_DESCENDING |
+                                            BTR_KEY_EXTENDED_TYPE | BTR_KEY_CASE_INSENSITIVE;
+
 constexpr std::uint8_t CollatingSignature = 0xAC;
 constexpr std::size_t CollatingHeaderSize = 9;  // signature byte and an 8-byte name
 constexpr std::size_t PageHeaderSize = 6;

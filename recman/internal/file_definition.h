@@ -12,12 +12,6 @@
 
 namespace recman {
 
-// Every flag the engine knows; any other bit is refused.
-inline constexpr std::uint16_t SupportedKeyFlags =
-    BTR_KEY_DUPLICATES | BTR_KEY_MODIFIABLE | BTR_KEY_BINARY | BTR_KEY_NULL | BTR_KEY_SEGMENTED |
-    BTR_KEY_ALTERNATE_COLLATING | BTR_KEY_DESCENDING | BTR_KEY_EXTENDED_TYPE |
-    BTR_KEY_CASE_INSENSITIVE;
-
 enum class KeyType : std::uint8_t {
   String = BTR_TYPE_STRING,
   Integer = BTR_TYPE_INTEGER,

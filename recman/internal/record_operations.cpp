@@ -169,14 +169,7 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
     return status;
   if (!found) return operation == BTR_OP_GET_EQUAL ? BTR_KEY_NOT_FOUND : BTR_END_OF_FILE;
 
-  std::int16_t result = BTR_SUCCESS;
-  if (!keyOnly) {
-    const auto room = buffers.Data();
-    const std::size_t count = std::min(room.size(), row.data.size());
-    std::copy_n(row.data.begin(), count, room.begin());
-    buffers.SetDataLength(count);
-    if (count < row.data.size()) result = BTR_DATA_BUFFER_TOO_SHORT;
-  }
+  const std::int16_t result = keyOnly ? BTR_SUCCESS : buffers.CopyOut(row.data);
   if (!fromIndex)
     KeyValueFromRecord(path, row.data, handle.scratch);
   else if (!DecodeKeyValue(path, row.key, handle.scratch))

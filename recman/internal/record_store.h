@@ -2,7 +2,6 @@
 // statements and its definition. Not thread-safe: the owner serialises calls.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,8 +9,8 @@
 #include <vector>
 
 #include "internal/file_definition.h"
+#include "internal/record_statements.h"
 #include "internal/sqlite_connection.h"
-#include "internal/sqlite_handles.h"
 
 namespace recman {
 
@@ -73,31 +72,13 @@ class RecordStore {
   std::int16_t BeginTransaction();
   std::int16_t CommitTransaction();
   void RollbackTransaction();
-  bool InTransaction() const { return inTransaction_; }
   // SQLite rolled the transaction back on its own after a failure.
   bool TransactionLost() const;
 
  private:
-  enum Query : std::size_t {
-    EqualQuery,
-    GreaterQuery,
-    GreaterOrEqualQuery,
-    LessQuery,
-    LessOrEqualQuery,
-    FirstQuery,
-    LastQuery,
-    SameKeyAfterQuery,
-    SameKeyBeforeQuery,
-    QueryCount,
-  };
-
   RecordStore(Connection connection, FileDefinition definition);
-  int PrepareAll();
-  static std::string QuerySql(std::size_t key, Query query, bool withData, bool nullable);
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
-  int Run(const Statement& statement);
-  std::int16_t Status(int resultCode) const;
   std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
                         std::int64_t id, Row& row, bool& found, bool withData);
   std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record);
@@ -105,21 +86,8 @@ class RecordStore {
   Connection connection_;
   FileDefinition definition_;
   bool inTransaction_ = false;
-
-  // Statements die before the connection (declared after it).
-  Statement insert_;
-  Statement update_;
-  Statement updateData_;  // when no key changes
-  Statement delete_;
-  Statement keysById_;
-  Statement count_;
-  Statement begin_;
-  Statement commit_;
-  Statement rollback_;
-  std::vector<std::array<Statement, QueryCount>> queries_;
-  // The same without the data column, answered from the index alone;
-  // prepared on first use.
-  std::vector<std::array<Statement, QueryCount>> keyOnlyQueries_;
+  // Dies before the connection (declared after it).
+  RecordStatements statements_;
 
   // Scratch for the encoded keys of a record being written.
   std::vector<std::vector<std::uint8_t>> keyValues_;

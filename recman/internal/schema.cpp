@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <tuple>
 
 #include "internal/sqlite_connection.h"
 #include "internal/sqlite_status.h"
@@ -10,6 +9,9 @@
 
 namespace recman {
 namespace {
+
+constexpr std::int64_t ApplicationId = 0x5643524D;  // "VCRM"
+constexpr std::int64_t FormatVersion = 1;
 
 struct SchemaObject {
   std::string type;

@@ -6,14 +6,11 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 #include "internal/file_definition.h"
 
 namespace recman {
 
-inline constexpr std::int64_t ApplicationId = 0x5643524D;  // "VCRM"
-inline constexpr std::int64_t FormatVersion = 1;
 inline constexpr int DatabasePageSize = 4096;
 
 // The column of key number k in table records.

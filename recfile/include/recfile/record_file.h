@@ -32,15 +32,16 @@ class RecordFile {
   static constexpr std::uint16_t AcsLength = BTR_COLLATING_SEQUENCE_SIZE;
   static constexpr std::uint8_t PositionBlockSize = BTR_POSITION_BLOCK_SIZE;
 
-  // The constructor (Init) for callers that want no object when memory is
-  // short: an empty pointer when the RecordFile cannot be allocated.
+  // The constructor for callers that want no object when memory is short:
+  // an empty pointer when the RecordFile cannot be allocated.
   static std::unique_ptr<RecordFile> Make(std::string_view name, StatusHandler* handler,
                                           std::uint8_t* dataBuffer, std::uint16_t dataBufferSize);
 
-  // Init: keeps the first 79 characters of name; makes no call.
+  // The constructor keeps the first 79 characters of name; makes no call.
   RecordFile(std::string_view name, StatusHandler* handler, std::uint8_t* dataBuffer,
              std::uint16_t dataBufferSize);
-  // Done: frees the owned buffers; does not close the file (call Close first).
+  // The destructor frees the owned buffers; it does not close the file (call
+  // Close first).
   virtual ~RecordFile();
   RecordFile(const RecordFile&) = delete;
   RecordFile& operator=(const RecordFile&) = delete;

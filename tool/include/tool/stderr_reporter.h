@@ -10,9 +10,4 @@ class StderrReporter : public ErrorReporter {
   ReportDecision ShowError(std::int16_t status, const TextString& statusText,
                            std::uint8_t operation, const TextString& operationText,
                            const FileNameString& fileName) override;
-
-  int Reports() const { return reports_; }
-
- private:
-  int reports_ = 0;
 };
