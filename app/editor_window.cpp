@@ -11,6 +11,7 @@
 
 #include "app/editor_reporter.h"
 #include "app/form_ids.h"
+#include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
 #include "errorfile/error_record.h"
@@ -32,12 +33,15 @@ QPushButton* MakeButton(QWidget* parent, const char* text, Place place) {
   return button;
 }
 
-QLabel* MakeLabel(QWidget* parent, const char* text, Place place) {
+QLabel* MakeLabel(QWidget* parent, const char* text, QWidget* field, Place place) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
   label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Plain text: no mnemonic, no markup.
   label->setTextFormat(Qt::PlainText);
   label->setGeometry(place.x, place.y, place.width, place.height);
+  // A screen reader names the field by its label, without the colon.
+  label->setBuddy(field);
+  field->setAccessibleName(QString::fromLatin1(text).remove(u':').trimmed());
   return label;
 }
 
@@ -107,9 +111,7 @@ void EditorWindow::BuildForm() {
   numberEdit_->setText(QStringLiteral("0"));
   numberEdit_->setGeometry(120, 10, 70, 24);
 
-  nameEdit_ = new QLineEdit(form);
-  nameEdit_->setMaxLength(static_cast<int>(ErrorRecord::NameMaxLength));
-  nameEdit_->setValidator(new FileCharacterValidator(nameEdit_));
+  nameEdit_ = new NameEdit(form);
   nameEdit_->setGeometry(120, 50, 500, 24);
 
   textEdit_ = new TabEdit(form);
@@ -117,6 +119,13 @@ void EditorWindow::BuildForm() {
   textEdit_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   textEdit_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   textEdit_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+
+  // A refused paste is told; the field stays as it was.
+  const auto tellRefusal = [this](char32_t character) {
+    ShowInformation(RefusedCharacterMessage(character).toStdString());
+  };
+  connect(nameEdit_, &NameEdit::Refused, this, tellRefusal);
+  connect(textEdit_, &TabEdit::Refused, this, tellRefusal);
 
   controls_[ControlId::NumberEdit] = numberEdit_;
   controls_[ControlId::NameEdit] = nameEdit_;
@@ -139,13 +148,18 @@ void EditorWindow::BuildForm() {
     connect(button, &QPushButton::clicked, this, [this, id] { ControlNotification(id); });
     controls_[id] = button;
   }
-  controls_[ControlId::NumberLabel] = MakeLabel(form, "Error Number :", {10, 10, 110, 24});
-  controls_[ControlId::NameLabel] = MakeLabel(form, "Error Name :", {10, 50, 110, 24});
-  controls_[ControlId::TextLabel] = MakeLabel(form, "Error Text :", {10, 90, 110, 24});
+  controls_[ControlId::NumberLabel] =
+      MakeLabel(form, "Error Number :", numberEdit_, {10, 10, 110, 24});
+  controls_[ControlId::NameLabel] = MakeLabel(form, "Error Name :", nameEdit_, {10, 50, 110, 24});
+  controls_[ControlId::TextLabel] = MakeLabel(form, "Error Text :", textEdit_, {10, 90, 110, 24});
 }
 
 QLineEdit* EditorWindow::NumberField() const {
   return numberEdit_;
+}
+
+QLineEdit* EditorWindow::NameField() const {
+  return nameEdit_;
 }
 
 QWidget* EditorWindow::Control(int id) const {
@@ -213,7 +227,9 @@ void EditorWindow::TrackFocus(QWidget* now) {
 
 void EditorWindow::EditCommand(int id) {
   QWidget* target = focused_.data();
-  if (target == numberEdit_ || target == nameEdit_) {
+  if (target == nameEdit_ && id == MenuId::EditPaste) {
+    nameEdit_->PasteFrom();
+  } else if (target == numberEdit_ || target == nameEdit_) {
     auto* line = static_cast<QLineEdit*>(target);
     if (id == MenuId::EditCut)
       line->cut();

@@ -1,13 +1,55 @@
 #include "file_characters.h"
 
+#include <QStringView>
+
 #include "errorfile/cp1252.h"
 
-bool FileCanHold(const QString& text) {
-  for (const QChar c : text) {
-    // A surrogate half stands for a character outside the code page.
-    if (!cp1252::CanHold(c.unicode())) return false;
+namespace {
+
+bool IsLineBreak(char32_t c) {
+  return c == u'\n' || c == u'\r' || c == QChar::ParagraphSeparator || c == QChar::LineSeparator;
+}
+
+// Calls visit with each character of text, a surrogate pair as one; a lone
+// half as itself, which no field holds. Stops when visit answers false.
+template <typename Visit>
+void ForEachCharacter(const QString& text, Visit visit) {
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    char32_t c = text[i].unicode();
+    if (text[i].isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+      c = QChar::surrogateToUcs4(text[i], text[i + 1]);
+      ++i;
+    }
+    if (!visit(c)) return;
   }
-  return true;
+}
+
+}  // namespace
+
+bool FieldCanHold(char32_t character) {
+  return character != 0 && cp1252::CanHold(character);
+}
+
+std::optional<char32_t> FirstRefusedCharacter(const QString& text) {
+  std::optional<char32_t> refused;
+  ForEachCharacter(text, [&refused](char32_t c) {
+    if (IsLineBreak(c) || FieldCanHold(c)) return true;
+    refused = c;
+    return false;
+  });
+  return refused;
+}
+
+QString RefusedCharacterMessage(char32_t character) {
+  const QString code =
+      QStringLiteral("U+%1").arg(static_cast<uint>(character), 4, 16, QChar(u'0')).toUpper();
+  // A control character or a lone surrogate half has no glyph to show.
+  const bool printable = character >= 0x20 && !(character >= 0x7F && character < 0xA0) &&
+                         !QChar::isSurrogate(character);
+  const QString shown =
+      printable ? QString::fromUcs4(&character, 1) + QStringLiteral(" (") + code + u')' : code;
+  return QStringLiteral("The text holds a character that an error-message file cannot store: ") +
+         shown + u'.';
 }
 
 std::optional<std::string> ToFileBytes(const QString& text) {
@@ -19,5 +61,10 @@ QString FromFileBytes(std::string_view bytes) {
 }
 
 QValidator::State FileCharacterValidator::validate(QString& input, int& /*position*/) const {
-  return FileCanHold(input) ? Acceptable : Invalid;
+  bool holds = true;
+  ForEachCharacter(input, [&holds](char32_t c) {
+    holds = !IsLineBreak(c) && FieldCanHold(c);
+    return holds;
+  });
+  return holds ? Acceptable : Invalid;
 }

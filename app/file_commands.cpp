@@ -6,7 +6,7 @@
 #include "recfile/record_file.h"
 #include "status/status_handler.h"
 
-void EditorWindow::ShowInformation(const char* text) {
+void EditorWindow::ShowInformation(const std::string& text) {
   platform::MessageBox(this, text, "Information", platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 

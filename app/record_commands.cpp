@@ -5,6 +5,7 @@
 #include <span>
 
 #include "app/editor_window.h"
+#include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
 #include "errorfile/error_record.h"

@@ -1,5 +1,6 @@
 #include "app/tab_edit.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
@@ -11,20 +12,12 @@
 #include <algorithm>
 #include <vector>
 
-#include "errorfile/cp1252.h"
+#include "file_characters.h"
 
 namespace {
 
 bool IsLineBreak(QChar c) {
   return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
-}
-
-// Line breaks come in as separators and are stored as blanks.
-bool FieldCanHold(const QString& text) {
-  for (const QChar c : text) {
-    if (!IsLineBreak(c) && c != u'\r' && !cp1252::CanHold(c.unicode())) return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -102,15 +95,16 @@ bool TabEdit::event(QEvent* event) {
 
 void TabEdit::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
-  if (!typed.isEmpty() && !FieldCanHold(typed)) {
+  if (!typed.isEmpty() && FirstRefusedCharacter(typed)) {
     event->accept();
+    QApplication::beep();
     return;
   }
   QPlainTextEdit::keyPressEvent(event);
 }
 
 void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (FieldCanHold(event->commitString())) {
+  if (!FirstRefusedCharacter(event->commitString())) {
     QPlainTextEdit::inputMethodEvent(event);
     return;
   }
@@ -118,12 +112,25 @@ void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
   QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
   QPlainTextEdit::inputMethodEvent(&withoutCommit);
   event->accept();
+  QApplication::beep();
 }
 
 void TabEdit::insertFromMimeData(const QMimeData* source) {
-  // A paste with a character the file cannot hold is refused whole.
-  if (source != nullptr && source->hasText() && !FieldCanHold(source->text())) return;
-  QPlainTextEdit::insertFromMimeData(source);
+  if (source == nullptr) return;
+  // One read, and the data is not touched again: a clipboard with no formats
+  // or an owner that answers once and goes must not reach the base's paste,
+  // which reads formats the data no longer has.
+  const QString text = source->text();
+  if (text.isEmpty()) return;
+  // A paste with a character the field may not hold is refused whole.
+  if (const std::optional<char32_t> refused = FirstRefusedCharacter(text)) {
+    emit Refused(*refused);
+    return;
+  }
+  QTextCursor cursor = textCursor();
+  cursor.insertText(text);
+  setTextCursor(cursor);
+  ensureCursorVisible();
 }
 
 void TabEdit::CacheLayouts(int position, int added) {
@@ -146,7 +153,7 @@ void TabEdit::EnforceLimits(int position, int added) {
   std::vector<int> refused;
   for (int i = end - 1; i >= begin; --i) {
     const QChar c = text[i];
-    if (!IsLineBreak(c) && !cp1252::CanHold(c.unicode())) refused.push_back(i);
+    if (!IsLineBreak(c) && !FieldCanHold(c.unicode())) refused.push_back(i);
   }
   const int excess = Length() - static_cast<int>(refused.size()) - MaxLength;
   if (refused.empty() && excess <= 0) return;

@@ -17,9 +17,8 @@ std::optional<std::int32_t> ParseNumberText(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && text[i] == ' ')
     ++i;
-  std::size_t end = text.size();
-  while (end > i && text[end - 1] == ' ')
-    --end;
+  // A trailing blank is not part of the number: the text does not convert.
+  const std::size_t end = text.size();
 
   bool negative = false;
   if (i < end && (text[i] == '+' || text[i] == '-')) {

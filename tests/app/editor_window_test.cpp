@@ -1,10 +1,12 @@
 // The window without a file: form, menu, keyboard, fields, close request.
+#include <QAccessible>
 #include <QAction>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QPushButton>
 
 #include "app/form_ids.h"
@@ -299,10 +301,28 @@ TEST_F(WindowTest, FieldsTakeOnlyCharactersTheFileCanHold) {
     TypeCharacter(QString::fromUcs4(U"\U0001F600"));  // nor anything beyond the basic plane
     EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC")) << field.id;
 
-    // A paste with one foreign character is refused whole.
-    QGuiApplication::clipboard()->setText(QStringLiteral("x\u03A9y"));
-    Window().MenuItem(MenuId::EditPaste)->trigger();
-    EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC")) << field.id;
+    // A paste with one foreign character is refused whole, and the box says why.
+    const struct {
+      QString pasted;
+      std::string told;
+    } refusals[] = {
+        {QStringLiteral("x\u03A9y"), "\u03A9 (U+03A9)"},
+        {QStringLiteral("a") + QString::fromUcs4(U"\U0001F600"), "\U0001F600 (U+1F600)"},
+        {QStringLiteral("a") + QChar(u'\0') + QStringLiteral("b"), "U+0000"},
+    };
+    for (const auto& refusal : refusals) {
+      QGuiApplication::clipboard()->setText(refusal.pasted);
+      platform_.ClearBoxes();
+      platform_.Answer(platform::IDOK);
+      Window().MenuItem(MenuId::EditPaste)->trigger();
+      EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC")) << field.id;
+      ASSERT_EQ(platform_.Boxes().size(), 1u) << field.id;
+      EXPECT_EQ(platform_.Boxes()[0].text,
+                "The text holds a character that an error-message file cannot store: " +
+                    refusal.told + ".");
+      EXPECT_EQ(platform_.Boxes()[0].caption, "Information");
+      EXPECT_EQ(platform_.Boxes()[0].owner, &Window());
+    }
     QGuiApplication::clipboard()->setText(QStringLiteral("\u201Cq\u201D"));
     Window().MenuItem(MenuId::EditPaste)->trigger();
     EXPECT_EQ(field.read(Window()), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D")) << field.id;
@@ -312,6 +332,48 @@ TEST_F(WindowTest, FieldsTakeOnlyCharactersTheFileCanHold) {
   compose.setCommitString(QStringLiteral("\u4E2D"));
   QApplication::sendEvent(Window().TextField(), &compose);
   EXPECT_EQ(Window().TextField()->Text(), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D"));
+}
+
+// A clipboard with nothing on it, as at the start of a desktop session, or
+// one whose owner has gone: every way of pasting leaves the fields alone.
+TEST_F(WindowTest, PastingAnEmptyClipboardChangesNothing) {
+  for (const int id : {C::NameEdit, C::TextEdit}) {
+    FocusControl(id);
+    Type("kept");
+    QGuiApplication::clipboard()->setMimeData(new QMimeData);
+    Window().MenuItem(MenuId::EditPaste)->trigger();
+    QTest::keyClick(Window().Control(id), Qt::Key_V, Qt::ControlModifier);
+    QTest::keyClick(Window().Control(id), Qt::Key_Insert, Qt::ShiftModifier);
+  }
+  EXPECT_EQ(Window().NameField()->text(), "kept");
+  EXPECT_EQ(Window().TextField()->Text(), "kept");
+  EXPECT_TRUE(platform_.Boxes().empty());
+}
+
+// A name is one line: a pasted line break becomes the blank the field shows.
+TEST_F(WindowTest, APasteIntoTheNameComesOnOneLine) {
+  FocusControl(C::NameEdit);
+  QGuiApplication::clipboard()->setText(QStringLiteral("one\r\ntwo\nthree\r"));
+  QTest::keyClick(Window().NameField(), Qt::Key_V, Qt::ControlModifier);
+  EXPECT_EQ(Window().NameField()->text(), "one two three ");
+  EXPECT_TRUE(Window().NameField()->isModified());
+}
+
+// A screen reader names each control as a sighted user reads it.
+TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
+  const struct {
+    int id;
+    const char* name;
+  } rows[] = {
+      {C::NumberEdit, "Error Number"}, {C::NameEdit, "Error Name"}, {C::TextEdit, "Error Text"},
+      {C::SaveButton, "Save"},         {C::LoadButton, "Load"},     {C::ClearButton, "Clear"},
+      {C::NextButton, "Next"},         {C::PrevButton, "Prev"},
+  };
+  for (const auto& row : rows) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(Window().Control(row.id));
+    ASSERT_NE(control, nullptr) << row.name;
+    EXPECT_EQ(control->text(QAccessible::Name), row.name);
+  }
 }
 
 TEST_F(WindowTest, EditMenuWorksOnTheFocusedFieldOnly) {

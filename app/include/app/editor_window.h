@@ -22,6 +22,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class ErrorReporter;
+class NameEdit;
 class NumberEdit;
 class RecordFile;
 class StatusHandler;
@@ -69,7 +70,7 @@ class EditorWindow : public QMainWindow {
   StatusHandler* Handler() const { return handler_.get(); }
   ErrorReporter* Reporter() const { return reporter_.get(); }
   QLineEdit* NumberField() const;
-  QLineEdit* NameField() const { return nameEdit_; }
+  QLineEdit* NameField() const;
   TabEdit* TextField() const { return textEdit_; }
   // The control or menu item with that id; null when there is none.
   QWidget* Control(int id) const;
@@ -90,7 +91,7 @@ class EditorWindow : public QMainWindow {
                                         FileChooser::Purpose purpose);
   void DiscardFile();
   bool MakeFile();
-  void ShowInformation(const char* text);
+  void ShowInformation(const std::string& text);
 
   // Record commands.
   std::optional<std::int16_t> ReadNumber() const;
@@ -99,7 +100,7 @@ class EditorWindow : public QMainWindow {
   void StepCommand(std::int16_t operation);
 
   NumberEdit* numberEdit_ = nullptr;
-  QLineEdit* nameEdit_ = nullptr;
+  NameEdit* nameEdit_ = nullptr;
   TabEdit* textEdit_ = nullptr;
   std::map<int, QWidget*> controls_;
   std::map<int, QAction*> menuItems_;

@@ -24,6 +24,10 @@ class TabEdit : public QPlainTextEdit {
   // view at the start), laying it out once instead of three times.
   void ShowText(const QString& text);
 
+ signals:
+  // A paste was refused for this character; a typed one gets a beep.
+  void Refused(char32_t character);
+
  protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;

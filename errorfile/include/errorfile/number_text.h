@@ -9,7 +9,8 @@
 #include <string_view>
 
 // Leading blanks, an optional '+' or '-', then decimal digits or '$' and
-// hexadecimal digits in either case, then trailing blanks and nothing else.
+// hexadecimal digits in either case, and nothing else (a trailing blank
+// included).
 // None when the text does not have that form or its value does not fit 32
 // bits (hexadecimal: 8 digits' worth, read as two's complement).
 std::optional<std::int32_t> ParseNumberText(std::string_view text);
