@@ -1,5 +1,6 @@
 #include "app/number_edit.h"
 
+#include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <cstdio>
@@ -91,6 +92,21 @@ void NumberEdit::inputMethodEvent(QInputMethodEvent* event) {
   const EditState before = Capture();
   QLineEdit::inputMethodEvent(event);
   RefuseUnless(before);
+}
+
+void NumberEdit::focusOutEvent(QFocusEvent* event) {
+  kept_.reset();
+  if (hasSelectedText())
+    kept_ = KeptSelection{text(), selectionStart(), static_cast<int>(selectedText().size())};
+  QLineEdit::focusOutEvent(event);
+}
+
+void NumberEdit::focusInEvent(QFocusEvent* event) {
+  QLineEdit::focusInEvent(event);
+  // A click places the caret afterwards, and Tab selects everything anyway.
+  if (kept_ && kept_->text == text() && !hasSelectedText())
+    setSelection(kept_->start, kept_->length);
+  kept_.reset();
 }
 
 NumberEdit::EditState NumberEdit::Capture() const {

@@ -2,6 +2,8 @@
 // manager; what reaches the file is checked byte for byte.
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenuBar>
+#include <functional>
 
 #include "app/form_ids.h"
 #include "app/tab_edit.h"
@@ -310,6 +312,28 @@ TEST_F(RecordCommands, NumberConversions) {
   EXPECT_EQ(ReadRecords(path_),
             (std::vector<RecordBytes>{RecordOf(-7, "r", ""), RecordOf(-1, "r", ""),
                                       RecordOf(31, "r", "")}));
+}
+
+// The reset selects its "0" so that the next key replaces it; a menu worked
+// by keyboard or another window taking the focus meanwhile keeps that.
+TEST_F(RecordCommands, TheResetsSelectedZeroOutlastsAFocusElsewhere) {
+  const std::function<void()> focusElsewhere[] = {
+      [this] { Window().menuBar()->setFocus(Qt::MenuBarFocusReason); },
+      [] {
+        QWidget other;
+        other.show();
+        other.setFocus(Qt::OtherFocusReason);
+      },
+  };
+  int number = 7;
+  for (const auto& elsewhere : focusElsewhere) {
+    Store(QString::number(number++), "n", "t");
+    ExpectResetForm();
+    elsewhere();
+    Window().NumberField()->setFocus(Qt::OtherFocusReason);
+    Type("12");
+    EXPECT_EQ(Window().NumberField()->text(), "12");
+  }
 }
 
 TEST_F(RecordCommands, LineBreaksAreStoredAsBlanks) {

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <QLineEdit>
+#include <optional>
+#include <string>
 
 class NumberEdit : public QLineEdit {
   Q_OBJECT
@@ -26,8 +28,20 @@ class NumberEdit : public QLineEdit {
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void inputMethodEvent(QInputMethodEvent* event) override;
+  void focusOutEvent(QFocusEvent* event) override;
+  void focusInEvent(QFocusEvent* event) override;
 
  private:
+  // The selection when the focus left, given back when it returns to the
+  // same text: the form's reset selects its "0" so that the next key
+  // replaces it, and a menu, box or dialog in between must not undo that.
+  struct KeptSelection {
+    QString text;
+    int start;
+    int length;
+  };
+  std::optional<KeptSelection> kept_;
+
   struct EditState {
     QString text;
     int cursor;
