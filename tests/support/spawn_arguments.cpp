@@ -6,15 +6,9 @@
 extern char** environ;
 
 namespace testsupport {
+namespace {
 
-ChildSetting ChildSetting::Adding(std::vector<std::string> extra) {
-  return ChildSetting{std::move(extra), false, ""};
-}
-
-ChildSetting ChildSetting::Exactly(std::vector<std::string> environment, std::string folder) {
-  return ChildSetting{std::move(environment), true, std::move(folder)};
-}
-
+// This process's environment, then the extra NAME=value entries.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e)
@@ -23,6 +17,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) 
   return environment;
 }
 
+// Pointers to each string's characters, then a null; valid while strings
+// live unchanged.
 std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   pointers.reserve(strings.size() + 1);
@@ -30,6 +26,16 @@ std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
     pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+}  // namespace
+
+ChildSetting ChildSetting::Adding(std::vector<std::string> extra) {
+  return ChildSetting{std::move(extra), false, ""};
+}
+
+ChildSetting ChildSetting::Exactly(std::vector<std::string> environment, std::string folder) {
+  return ChildSetting{std::move(environment), true, std::move(folder)};
 }
 
 SpawnActions::SpawnActions() {

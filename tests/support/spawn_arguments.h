@@ -1,6 +1,6 @@
-// What posix_spawn takes: argument and environment lists, file actions, and
-// where and with what environment a child starts. No GoogleTest here, so
-// that the benchmarks share it.
+// A child started with posix_spawn: where and with what environment it
+// starts, and what its descriptors are. No GoogleTest here, so that the
+// benchmarks share it.
 #pragma once
 
 #include <spawn.h>
@@ -25,13 +25,6 @@ struct ChildSetting {
   // Exactly environment and nothing of this process's, in folder.
   static ChildSetting Exactly(std::vector<std::string> environment, std::string folder = "");
 };
-
-// This process's environment, then the extra NAME=value entries.
-std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra);
-
-// Pointers to each string's characters, then a null; valid while strings
-// live unchanged.
-std::vector<char*> NullTerminated(std::vector<std::string>& strings);
 
 // The file actions of one spawn, released with it.
 class SpawnActions {
