@@ -9,9 +9,9 @@
 
 #include <filesystem>
 
-#include "child_process.h"
 #include "engine_calls.h"
 #include "environment.h"
+#include "timed_child.h"
 #include "x_server.h"
 
 namespace bench {
@@ -39,7 +39,7 @@ class Desktop {
         "PATH=/usr/bin:/bin",        "HOME=" + home_,       "XDG_RUNTIME_DIR=" + home_,
         "DISPLAY=" + server_.Name(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
     };
-    ChildProcess child({program}, env, home_);
+    TimedChild child({program}, env, home_);
     if (!child.Started()) return std::nullopt;
     const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s);
     if (!window) return std::nullopt;
@@ -91,7 +91,7 @@ void Import(benchmark::State& state, const std::vector<std::string>& argv) {
   for (auto _ : state) {
     std::filesystem::copy_file(files.EmptyFile(), target,
                                std::filesystem::copy_options::overwrite_existing);
-    ChildProcess child(argv, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, files.Folder().string(), log);
+    TimedChild child(argv, {"PATH=/usr/bin:/bin", "LANG=C.UTF-8"}, files.Folder().string(), log);
     const std::optional<ChildResult> run = child.Wait(600s);
     if (!run || run->exitStatus != 0) {
       state.SkipWithError("the import failed: see import.log");

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "child_process.h"
+#include "timed_child.h"
 
 namespace bench {
 namespace {
@@ -57,7 +57,7 @@ XServer::XServer() {
   int pipeFds[2];
   if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
   // Xvfb picks a free display and writes its number to the pipe.
-  server_ = std::make_unique<ChildProcess>(
+  server_ = std::make_unique<TimedChild>(
       std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
                                "-nolisten", "tcp"},
       std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", "", pipeFds[1]);

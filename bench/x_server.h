@@ -15,7 +15,7 @@ struct _XDisplay;  // Xlib's Display, kept out of this header's users
 
 namespace bench {
 
-class ChildProcess;
+class TimedChild;
 
 class XServer {
  public:
@@ -34,7 +34,7 @@ class XServer {
   void RequestClose(unsigned long window);
 
  private:
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<TimedChild> server_;
   std::string name_;
   _XDisplay* display_ = nullptr;
 };

@@ -3,19 +3,17 @@
 // the window has open.
 #pragma once
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "errorfile/error_record.h"
+#include "tests/support/engine_file.h"
 
 namespace apptest {
 
-using RecordBytes = std::array<std::uint8_t, ErrorRecordLength>;
-
+using RecordBytes = testsupport::Record;
 // The record exactly as the editor writes those values.
-RecordBytes RecordOf(std::int16_t number, const std::string& name, const std::string& text);
+using testsupport::RecordOf;
 
 // Every record in key order; a failure fails the test.
 std::vector<RecordBytes> ReadRecords(const std::string& path);

@@ -388,8 +388,7 @@ TEST_F(RecordCommands, EveryByteComesBackAsItWasStored) {
 }
 
 TEST_F(RecordCommands, RecordsThisSystemDidNotWriteAreShownCut) {
-  RecordBytes foreign;
-  foreign.fill('z');
+  RecordBytes foreign(ErrorRecordLength, 'z');
   foreign[0] = 9;
   foreign[1] = 0;
   foreign[2] = 200;

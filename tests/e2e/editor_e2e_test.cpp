@@ -9,11 +9,13 @@
 
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
+#include "tests/support/line_child.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
 using e2e::XDesktop;
+using testsupport::LineChild;
 using namespace std::chrono_literals;
 
 std::string Program() {
@@ -35,15 +37,17 @@ class EditorEndToEnd : public ::testing::Test {
 
   // The editor in the test's folder, with a home of its own so that no
   // desktop setting of the machine's user plays a part.
-  std::unique_ptr<e2e::ChildProcess> Start(e2e::Environment env) {
-    env.emplace("HOME", dir_.Path().string());
-    env.emplace("XDG_RUNTIME_DIR", dir_.Path().string());
-    env.emplace("PATH", "/usr/bin:/bin");
-    return std::make_unique<e2e::ChildProcess>(std::vector<std::string>{Program()}, env,
-                                               dir_.Path().string());
+  std::unique_ptr<LineChild> Start(std::vector<std::string> environment) {
+    environment.push_back("HOME=" + dir_.Path().string());
+    environment.push_back("XDG_RUNTIME_DIR=" + dir_.Path().string());
+    environment.push_back("PATH=/usr/bin:/bin");
+    return std::make_unique<LineChild>(
+        Program(), std::vector<std::string>{},
+        testsupport::ChildSetting::Exactly(std::move(environment), dir_.Path().string()),
+        testsupport::ChildEnd::Terminate);
   }
-  std::unique_ptr<e2e::ChildProcess> StartOnDisplay() {
-    return Start({{"DISPLAY", desktop_.Display()}, {"QT_QPA_PLATFORM", "xcb"}});
+  std::unique_ptr<LineChild> StartOnDisplay() {
+    return Start({"DISPLAY=" + desktop_.Display(), "QT_QPA_PLATFORM=xcb"});
   }
 
   // File New, accepting the proposed BTRIEVE.ERR in the test's folder.
@@ -63,8 +67,8 @@ class EditorEndToEnd : public ::testing::Test {
 };
 
 TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
-  const auto program = StartOnDisplay();
-  ASSERT_TRUE(program->Started());
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
   const auto window = desktop_.WaitForWindow("Vellumcraft");
   ASSERT_TRUE(window) << "the main window never showed";
   ASSERT_TRUE(desktop_.Focus(*window));
@@ -99,7 +103,7 @@ TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
   ASSERT_TRUE(desktop_.WaitForWindow("BTRIEVE IO ERROR", 2s));
   desktop_.Keys({"shift+Tab", "space"});
   ASSERT_TRUE(desktop_.WaitUntilGone("BTRIEVE IO ERROR"));
-  EXPECT_EQ(program->Wait(1s), std::nullopt) << "Ignore does not end the program";
+  EXPECT_EQ(program->WaitFor(1000), std::nullopt) << "Ignore does not end the program";
 
   ASSERT_TRUE(desktop_.Focus(*window));
   if (const char* shot = std::getenv("VELLUMCRAFT_SCREENSHOT")) {
@@ -107,7 +111,7 @@ TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
   }
 
   desktop_.Keys({"alt+f", "x"});  // Exit: the loaded record is unchanged, nothing asked
-  EXPECT_EQ(program->Wait(20s), 0);
+  EXPECT_EQ(program->WaitFor(20000), 0);
 
   EXPECT_EQ(apptest::ReadRecords(dir_.File("BTRIEVE.ERR")),
             (std::vector<apptest::RecordBytes>{apptest::RecordOf(12, "First name", "Alpha text"),
@@ -129,14 +133,14 @@ TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
   ASSERT_TRUE(report);
   ASSERT_TRUE(desktop_.Focus(*report));
   desktop_.Keys({"Return"});  // Abort, the box's first button
-  EXPECT_EQ(program->Wait(20s), 0);
+  EXPECT_EQ(program->WaitFor(20000), 0);
 }
 
 TEST_F(EditorEndToEnd, WithoutADisplayTheProgramEndsWith255) {
   // Neither a display nor a platform to fall back to.
-  const auto program = Start({});
-  ASSERT_TRUE(program->Started());
-  EXPECT_EQ(program->Wait(30s), 255);
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = Start({}));
+  EXPECT_EQ(program->WaitFor(30000), 255);
 }
 
 }  // namespace

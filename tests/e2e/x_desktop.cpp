@@ -1,6 +1,9 @@
 #include "tests/e2e/x_desktop.h"
 
+#include <stdexcept>
 #include <thread>
+
+#include "tests/support/run_program.h"
 
 namespace e2e {
 namespace {
@@ -17,21 +20,32 @@ std::string Trimmed(std::string text) {
 
 }  // namespace
 
-XDesktop::XDesktop() : xdotool_(FindOnPath("xdotool")) {
-  const std::string xvfb = FindOnPath("Xvfb");
+XDesktop::XDesktop() : xdotool_(testsupport::FindOnPath("xdotool")) {
+  const std::string xvfb = testsupport::FindOnPath("Xvfb");
   if (xvfb.empty() || xdotool_.empty()) return;
-  server_ = std::make_unique<ChildProcess>(
-      std::vector<std::string>{xvfb, "-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
-                               "tcp"},
-      Environment{{"PATH", "/usr/bin:/bin"}}, "", true);
-  const std::optional<std::string> number = server_->Line(std::chrono::seconds(20));
+  try {
+    // Xvfb picks a free display and writes its number to its output.
+    server_ = std::make_unique<testsupport::LineChild>(
+        xvfb,
+        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
+                                 "tcp"},
+        testsupport::ChildSetting::Exactly({"PATH=/usr/bin:/bin"}),
+        testsupport::ChildEnd::Terminate);
+  } catch (const std::runtime_error&) {
+    return;
+  }
+  const std::optional<std::string> number = server_->ReadLine(20000);
   if (number && !number->empty()) display_ = ":" + *number;
+}
+
+testsupport::ChildSetting XDesktop::OnDisplay() const {
+  return testsupport::ChildSetting::Exactly({"DISPLAY=" + display_});
 }
 
 std::string XDesktop::Tool(const std::vector<std::string>& args) {
   std::vector<std::string> argv{xdotool_};
   argv.insert(argv.end(), args.begin(), args.end());
-  return Trimmed(RunToEnd(argv, {{"DISPLAY", display_}}));
+  return Trimmed(testsupport::RunProgram(argv, "", OnDisplay()).out);
 }
 
 std::optional<std::string> XDesktop::WaitForWindow(const std::string& title,
@@ -84,10 +98,10 @@ void XDesktop::Type(const std::string& text) {
 }
 
 bool XDesktop::Screenshot(const std::string& window, const std::string& path) {
-  const std::string import = FindOnPath("import");
+  const std::string import = testsupport::FindOnPath("import");
   if (import.empty()) return false;
-  ChildProcess shot({import, "-window", window, path}, {{"DISPLAY", display_}}, "");
-  return shot.Wait(std::chrono::seconds(30)) == 0;
+  return testsupport::RunProgram({import, "-window", window, path}, "", OnDisplay()).exitStatus ==
+         0;
 }
 
 }  // namespace e2e

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/child_process.h"
+#include "tests/support/line_child.h"
 
 namespace e2e {
 
@@ -36,9 +36,11 @@ class XDesktop {
   bool Screenshot(const std::string& window, const std::string& path);
 
  private:
+  // Only the display: nothing of the test's own environment.
+  testsupport::ChildSetting OnDisplay() const;
   std::string Tool(const std::vector<std::string>& args);
 
-  std::unique_ptr<ChildProcess> server_;
+  std::unique_ptr<testsupport::LineChild> server_;
   std::string display_;
   std::string xdotool_;
 };

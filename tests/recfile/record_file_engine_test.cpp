@@ -4,14 +4,13 @@
 
 #include <array>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "recfile/record_file.h"
 #include "tests/recfile/recording_handler.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace recfiletest {
@@ -20,11 +19,6 @@ namespace {
 constexpr std::uint16_t RecordLength = 984;
 constexpr std::size_t NameAt = 2;
 constexpr std::size_t TextAt = 83;
-
-std::vector<char> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 class RecfileEngine : public testing::Test {
  protected:
@@ -196,14 +190,14 @@ TEST_F(RecfileEngine, SecondCreateOnTheSamePathLeavesTheFileAsItWas) {
     file->Close();
     ASSERT_EQ(file->GetStatus(), 0);
   }
-  const std::vector<char> before = FileBytes(path_);
+  const std::string before = testsupport::ReadAll(path_);
   ASSERT_FALSE(before.empty());
 
   auto again = NewFile();
   CreateEditorFile(*again);
   EXPECT_EQ(again->GetStatus(), 59);
   EXPECT_EQ(reporter_.reports, (std::vector<HandledCall>{{59, 14, ""}}));
-  EXPECT_EQ(FileBytes(path_), before);
+  EXPECT_EQ(testsupport::ReadAll(path_), before);
 
   again->Open(0, "");
   ASSERT_EQ(again->GetStatus(), 0);

@@ -8,11 +8,15 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::RecordOf;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -110,7 +114,7 @@ TEST_F(BuffersTest, AShortKeyBufferIsRefusedUntouched) {
     SCOPED_TRACE(operation);
     std::int16_t number = 1;
     ASSERT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), 0);
-    Bytes record = ErrorRecord(9);
+    Bytes record = RecordOf(9);
     Guarded key(1, 0x33);
     std::uint16_t length = 984;
     EXPECT_EQ(file_.Call(operation, record, length, key.Span()), 21);
@@ -128,7 +132,7 @@ TEST_F(BuffersTest, WritesTakeExactlyTheRecordLength) {
   std::int16_t number = 10;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.length);
-    Bytes record = ErrorRecord(number);
+    Bytes record = RecordOf(number);
     record.resize(std::max<std::size_t>(row.length, 984), 0x77);
     std::array<std::uint8_t, 2> key{};
     std::uint16_t length = row.length;
@@ -149,7 +153,7 @@ TEST_F(BuffersTest, WritesTakeExactlyTheRecordLength) {
   // An update with a short record changes nothing.
   std::int16_t one = 1;
   ASSERT_EQ(file_.Get(BTR_OP_GET_EQUAL, one), 0);
-  Bytes record = ErrorRecord(1, "short");
+  Bytes record = RecordOf(1, "short");
   std::array<std::uint8_t, 2> key{};
   std::uint16_t length = 983;
   EXPECT_EQ(file_.Call(BTR_OP_UPDATE, record, length, key), 22);

@@ -5,25 +5,18 @@
 //   begin | end | abort | network | insert-loop <first> | quit
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
-// insert has answered 0, until it is killed or an insert fails.
+// insert has answered 0, until it is killed or an insert fails. The end of
+// its input is a quit too.
 #include <iostream>
 #include <sstream>
 #include <string>
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/line_child.h"
 
-namespace {
-
-std::int16_t Transaction(std::uint16_t operation) {
-  std::array<std::uint8_t, 128> block{};
-  std::uint16_t length = 0;
-  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
-}
-
-}  // namespace
+using testsupport::EngineFile;
 
 int main(int argc, char** argv) {
   if (argc != 2) {
@@ -31,7 +24,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string path = argv[1];
-  recmantest::EngineFile file;
+  EngineFile file;
   std::string line;
   while (std::getline(std::cin, line)) {
     std::istringstream words(line);
@@ -55,11 +48,11 @@ int main(int argc, char** argv) {
       const std::int16_t status = file.Get(static_cast<std::uint16_t>(a), number);
       answer = std::to_string(status) + " " + std::to_string(number);
     } else if (command == "begin") {
-      answer = std::to_string(Transaction(19));
+      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION));
     } else if (command == "end") {
-      answer = std::to_string(Transaction(20));
+      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION));
     } else if (command == "abort") {
-      answer = std::to_string(Transaction(21));
+      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION));
     } else if (command == "network") {
       recman::testhooks::SimulateFileSystemType(0x6969);
       answer = "0";

@@ -6,18 +6,32 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/file_bytes.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::CollatingSequence;
+using testsupport::Create;
+using testsupport::CreateBuffer;
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::ErrorFileSpec;
+using testsupport::FileSpec;
+using testsupport::IntegrityCheck;
+using testsupport::QueryText;
+using testsupport::ReadAllBytes;
+using testsupport::Segment;
+using testsupport::WriteAll;
 
 using Bytes = std::vector<std::uint8_t>;
 
@@ -27,15 +41,6 @@ std::vector<std::string> DirectoryEntries(const std::filesystem::path& dir) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 FileSpec WithKey(std::vector<Segment> key) {
@@ -381,7 +386,7 @@ TEST(CreateTest, KeepsAnExistingNameUntouched) {
   EXPECT_EQ(CreateErrorFile(path), 59);
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
-  EXPECT_EQ(ReadAll(path), Bytes(text.begin(), text.end()));
+  EXPECT_EQ(ReadAllBytes(path), Bytes(text.begin(), text.end()));
   EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
 
@@ -400,7 +405,7 @@ TEST(CreateTest, NameTakenWhileBuildingIsKept) {
     EXPECT_EQ(CreateErrorFile(path), 59);
     recman::testhooks::SetBeforePublish({});
     recman::testhooks::ForceLinkPublish(false);
-    EXPECT_EQ(ReadAll(path).size(), std::string("the other creator").size());
+    EXPECT_EQ(ReadAllBytes(path).size(), std::string("the other creator").size());
     EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"RACE.ERR"});
   }
 }

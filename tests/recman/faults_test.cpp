@@ -9,12 +9,17 @@
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
-#include "tests/reliability/fault_vfs.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/fault_vfs.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::IntegrityCheck;
 
 std::size_t EntryCount(const std::filesystem::path& dir) {
   return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(dir),

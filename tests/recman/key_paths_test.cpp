@@ -13,12 +13,18 @@
 #include "internal/file_definition.h"
 #include "internal/key_encoding.h"
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/recman/reference_order.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::CollatingSequence;
+using testsupport::Create;
+using testsupport::CreateBuffer;
+using testsupport::EngineFile;
+using testsupport::FileSpec;
 
 using Bytes = std::vector<std::uint8_t>;
 

@@ -8,7 +8,6 @@
 #include <array>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
 #include <random>
@@ -16,24 +15,21 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
 
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::NameKey;
+using testsupport::ReadAllBytes;
+using testsupport::RecordOf;
+using testsupport::WriteAll;
+
 using Bytes = std::vector<std::uint8_t>;
-
-void WriteAll(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()),
-             static_cast<std::streamsize>(bytes.size()));
-}
-
-Bytes ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
 
 void Sql(const std::string& path, const std::string& sql) {
   sqlite3* db = nullptr;
@@ -84,7 +80,7 @@ struct ForeignCase {
 };
 
 const ForeignCase ForeignCases[] = {
-    {"an empty file", [](const std::string& p) { WriteAll(p, {}); }},
+    {"an empty file", [](const std::string& p) { WriteAll(p, Bytes{}); }},
     {"random bytes",
      [](const std::string& p) {
        std::mt19937 random(1);
@@ -146,7 +142,7 @@ const ForeignCase ForeignCases[] = {
     {"our file with its first page wiped",
      [](const std::string& p) {
        OurFile(p, 10);
-       Bytes bytes = ReadAll(p);
+       Bytes bytes = ReadAllBytes(p);
        std::fill(bytes.begin(), bytes.begin() + 100, 0);
        WriteAll(p, bytes);
      }},
@@ -158,7 +154,7 @@ const ForeignCase ForeignCases[] = {
     {"our file whose header names no read version",
      [](const std::string& p) {
        OurFile(p, 5);
-       Bytes bytes = ReadAll(p);
+       Bytes bytes = ReadAllBytes(p);
        bytes[19] = 0;
        WriteAll(p, bytes);
      }},
@@ -182,7 +178,7 @@ Snapshot Take(const std::filesystem::path& dir) {
   Snapshot snapshot;
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {
     const std::string name = entry.path().filename().string();
-    snapshot.contents[name] = ReadAll(entry.path().string());
+    snapshot.contents[name] = ReadAllBytes(entry.path().string());
     snapshot.times[name] = entry.last_write_time();
   }
   return snapshot;
@@ -412,7 +408,7 @@ TEST(PositionBlockTest, BlocksThatAreNotOpenAreRefused) {
   for (const auto& row : rows) {
     SCOPED_TRACE(row.title);
     for (int operation : {1, 2, 3, 4, 5, 6, 12, 15, 55}) {
-      std::vector<std::uint8_t> data = ErrorRecord(2);
+      std::vector<std::uint8_t> data = RecordOf(2);
       std::array<std::uint8_t, 2> key{};
       std::uint16_t length = 984;
       std::array<std::uint8_t, 128> block{};

@@ -6,11 +6,16 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::IntegrityCheck;
 
 // Steps taken through a second position block, as another user would.
 constexpr std::uint16_t OtherInserts = 1000;

@@ -16,12 +16,19 @@
 #include "internal/file_system.h"
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
-#include "tests/recman/child_process.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/line_child.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
+
+using testsupport::ChildEnd;
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::IntegrityCheck;
+using testsupport::LineChild;
 
 std::vector<std::string> Entries(const std::filesystem::path& dir) {
   std::vector<std::string> names;
@@ -29,6 +36,12 @@ std::vector<std::string> Entries(const std::filesystem::path& dir) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// The test child (child_main.cpp), told to quit by the end of its input
+// and given 5 s to close its files.
+LineChild StartChild(const std::string& file) {
+  return LineChild(RECMAN_TEST_CHILD, {file}, {}, ChildEnd::CloseInput);
 }
 
 class ProcessTest : public testing::Test {
@@ -43,7 +56,7 @@ class ProcessTest : public testing::Test {
 };
 
 TEST_F(ProcessTest, AWriteLockOfAnotherProcessAnswers85AtOnce) {
-  ChildProcess child(path_);
+  LineChild child = StartChild(path_);
   ASSERT_EQ(child.Ask("open 0"), "0");
   ASSERT_EQ(child.Ask("begin"), "0");
   ASSERT_EQ(child.Ask("insert 1"), "0");
@@ -68,7 +81,7 @@ TEST_F(ProcessTest, AWriteLockOfAnotherProcessAnswers85AtOnce) {
 }
 
 TEST_F(ProcessTest, ATransactionWaitsForNoOne) {
-  ChildProcess child(path_);
+  LineChild child = StartChild(path_);
   ASSERT_EQ(child.Ask("open 0"), "0");
   ASSERT_EQ(child.Ask("begin"), "0");
   ASSERT_EQ(child.Ask("insert 1"), "0");
@@ -87,7 +100,7 @@ TEST_F(ProcessTest, ATransactionWaitsForNoOne) {
 }
 
 TEST_F(ProcessTest, ExclusiveOpensKeepOthersOutBothWays) {
-  ChildProcess child(path_);
+  LineChild child = StartChild(path_);
   ASSERT_EQ(child.Ask("open -4"), "0");
   for (std::int8_t mode : {std::int8_t{0}, std::int8_t{-2}, std::int8_t{-4}}) {
     EngineFile file;
@@ -109,7 +122,7 @@ TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
   ASSERT_EQ(file.Open(path_), 0);
   ASSERT_EQ(file.Insert(1), 0);
   ASSERT_EQ(file.Insert(5), 0);
-  ChildProcess child(path_);
+  LineChild child = StartChild(path_);
   ASSERT_EQ(child.Ask("open 0"), "0");
   std::int16_t number = 0;
   ASSERT_EQ(file.Get(BTR_OP_GET_FIRST, number), 0);
@@ -169,15 +182,15 @@ TEST_F(ProcessTest, OnANetworkFileSystemOneProcessHoldsTheFile) {
     EXPECT_EQ(second.Get(BTR_OP_GET_FIRST, number), 0);
     for (const std::string& name : Entries(dir_.Path()))
       EXPECT_EQ(name.find("-shm"), std::string::npos) << name;
-    ChildProcess local(path_);
+    LineChild local = StartChild(path_);
     EXPECT_EQ(local.Ask("open 0"), "85");
-    ChildProcess remote(path_);
+    LineChild remote = StartChild(path_);
     ASSERT_EQ(remote.Ask("network"), "0");
     EXPECT_EQ(remote.Ask("open -2"), "85");
   }
   recman::testhooks::SimulateFileSystemType(std::nullopt);
   EXPECT_EQ(Entries(dir_.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
-  ChildProcess child(path_);
+  LineChild child = StartChild(path_);
   EXPECT_EQ(child.Ask("open 0"), "0");
   EXPECT_EQ(child.Ask("get 5 1"), "0 1");
 }
@@ -189,7 +202,7 @@ TEST_F(ProcessTest, AKilledWriterLosesNothingItReported) {
   std::mt19937 random(seed);
   std::set<int> reported;
   for (int round = 0; round < 4; ++round) {
-    ChildProcess child(path_);
+    LineChild child = StartChild(path_);
     ASSERT_EQ(child.Ask("open 0"), "0");
     child.Send("insert-loop " + std::to_string(round * 5000));
     const auto deadline =

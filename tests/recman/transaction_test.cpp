@@ -8,17 +8,16 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace recmantest {
 namespace {
 
-std::int16_t Transaction(std::uint16_t operation) {
-  std::array<std::uint8_t, 128> block{};
-  std::uint16_t length = 0;
-  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
-}
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::IntegrityCheck;
 
 bool Has(EngineFile& file, std::int16_t number) {
   return file.Get(BTR_OP_GET_EQUAL, number) == 0;
@@ -34,7 +33,7 @@ class TransactionTest : public testing::Test {
     ASSERT_EQ(a_.Open(paths_[0]), 0);
     ASSERT_EQ(b_.Open(paths_[1]), 0);
   }
-  void TearDown() override { Transaction(21); }
+  void TearDown() override { EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION); }
 
   testsupport::TempDir dir_;
   std::vector<std::string> paths_;
@@ -48,12 +47,13 @@ TEST_F(TransactionTest, BeginEndAndAbortInTurn) {
     std::int16_t status;
   } rows[] = {{20, 39}, {21, 39}, {19, 0}, {19, 37}, {20, 0}, {20, 39}, {19, 0}, {21, 0}, {21, 39}};
   for (const auto& row : rows)
-    EXPECT_EQ(Transaction(row.operation), row.status) << "operation " << row.operation;
+    EXPECT_EQ(EngineFile::TransactionCall(row.operation), row.status)
+        << "operation " << row.operation;
 }
 
 TEST_F(TransactionTest, AbortUndoesEveryFile) {
   ASSERT_EQ(a_.Insert(1), 0);
-  ASSERT_EQ(Transaction(19), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   ASSERT_EQ(a_.Insert(2), 0);
   ASSERT_EQ(b_.Insert(2), 0);
   std::int16_t one = 1;
@@ -62,7 +62,7 @@ TEST_F(TransactionTest, AbortUndoesEveryFile) {
   ASSERT_EQ(a_.Insert(2), 5);  // a failed write leaves the transaction going
   EXPECT_TRUE(Has(a_, 2));
   EXPECT_TRUE(Has(b_, 2));
-  ASSERT_EQ(Transaction(21), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION), 0);
   EXPECT_FALSE(Has(a_, 2));
   EXPECT_FALSE(Has(b_, 2));
   std::string name;
@@ -71,10 +71,10 @@ TEST_F(TransactionTest, AbortUndoesEveryFile) {
 }
 
 TEST_F(TransactionTest, EndCommitsEveryFile) {
-  ASSERT_EQ(Transaction(19), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   ASSERT_EQ(a_.Insert(3), 0);
   ASSERT_EQ(b_.Insert(4), 0);
-  ASSERT_EQ(Transaction(20), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
   ASSERT_EQ(a_.Close(), 0);
   ASSERT_EQ(b_.Close(), 0);
   EngineFile a;
@@ -86,7 +86,7 @@ TEST_F(TransactionTest, EndCommitsEveryFile) {
 }
 
 TEST_F(TransactionTest, AFileClosedDuringTheTransactionIsStillPartOfIt) {
-  ASSERT_EQ(Transaction(19), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
   ASSERT_EQ(a_.Insert(5), 0);
   ASSERT_EQ(a_.Close(), 0);
   {
@@ -95,7 +95,7 @@ TEST_F(TransactionTest, AFileClosedDuringTheTransactionIsStillPartOfIt) {
     ASSERT_EQ(again.Open(paths_[0]), 0);
     EXPECT_TRUE(Has(again, 5));
   }
-  ASSERT_EQ(Transaction(20), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
   ASSERT_EQ(b_.Close(), 0);
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);
   EngineFile a;

@@ -7,12 +7,15 @@
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
 
-using recmantest::EngineFile;
+using testsupport::CreateErrorFile;
+using testsupport::EngineFile;
+using testsupport::IntegrityCheck;
 
 std::int16_t Verify(const std::string& path, std::string& report) {
   char text[4096];
@@ -33,7 +36,7 @@ class RecmanVerifyTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("v.err");
-    ASSERT_EQ(recmantest::CreateErrorFile(path_), 0);
+    ASSERT_EQ(CreateErrorFile(path_), 0);
     EngineFile file;
     ASSERT_EQ(file.Open(path_), 0);
     for (const std::int16_t n :
@@ -54,7 +57,7 @@ TEST_F(RecmanVerifyTest, SoundFileAndTheFileStaysUsable) {
   ASSERT_EQ(file.Open(path_), 0);
   EXPECT_EQ(Verify(path_, report), 0);
   EXPECT_EQ(file.Insert(7), 0);
-  EXPECT_EQ(recmantest::IntegrityCheck(path_), "ok");
+  EXPECT_EQ(IntegrityCheck(path_), "ok");
 }
 
 TEST_F(RecmanVerifyTest, NamesRecordsWhoseKeysOrLengthsDisagree) {

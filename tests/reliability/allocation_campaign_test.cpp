@@ -15,11 +15,11 @@
 #include "recfile/record_file.h"
 #include "recman/btrcall.h"
 #include "status/status_handler.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_process.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -35,15 +35,15 @@ struct Figures {
 // data buffer owned and lent, until both run without meeting it.
 void SweepRecordFileLayer(const std::string& path, const Contents& contents, Figures& figures) {
   StatusHandler handler(nullptr);
-  std::array<std::uint8_t, RecordLength> lent{};
+  std::array<std::uint8_t, ErrorRecordLength> lent{};
   for (const bool lend : {false, true}) {
     SCOPED_TRACE(lend ? "lent data buffer" : "owned data buffer");
     for (unsigned at = 1;; ++at) {
       SCOPED_TRACE("allocation " + std::to_string(at));
       ++figures.points;
       FailAllocationAfter(at);
-      auto file =
-          RecordFile::Make(path, &handler, lend ? lent.data() : nullptr, lend ? RecordLength : 0);
+      auto file = RecordFile::Make(path, &handler, lend ? lent.data() : nullptr,
+                                   lend ? ErrorRecordLength : 0);
       if (file == nullptr) {
         ++figures.failures;
         continue;
@@ -78,7 +78,7 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
       }
     }
   }
-  const FileReading reading = ReadFile(path);
+  const FileReading reading = ReadContents(path);
   EXPECT_EQ(reading.status, 0);
   EXPECT_EQ(reading.contents, contents);
 }
@@ -124,7 +124,7 @@ TEST(AllocationCampaign, EveryFailedAllocationAnswersOutOfMemoryAndLeavesAllSoun
   testsupport::TempDir dir;
   const std::string base = dir.File("BASE.ERR");
   ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
-  const Contents contents = ReadFile(base).contents;
+  const Contents contents = ReadContents(base).contents;
 
   Figures layer;
   SweepRecordFileLayer(base, contents, layer);

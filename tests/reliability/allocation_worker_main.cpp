@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/line_child.h"
 #include "tests/support/temp_dir.h"
 
@@ -123,7 +123,7 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
   fs::copy_file(base, path);
-  recmantest::EngineFile file;
+  testsupport::EngineFile file;
   if (operation.onOpenFile && file.Open(path) != 0) {
     SayToParent("problem " + where + "the file did not open");
     return false;
@@ -151,7 +151,7 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   file.Close();
   if (name == "create" && fs::exists(dir.File("NEW.ERR")) != (status == 0))
     SayToParent("problem " + where + "the new file is there exactly when create failed");
-  const reliability::FileReading reading = reliability::ReadFile(path);
+  const reliability::FileReading reading = reliability::ReadContents(path);
   std::array<char, 2048> report{};
   const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
   if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
@@ -175,7 +175,7 @@ int Sweep(const std::string& base, const std::string& operationName) {
     SayToParent("problem unknown operation " + operationName);
     return 2;
   }
-  const reliability::FileReading reading = reliability::ReadFile(base);
+  const reliability::FileReading reading = reliability::ReadContents(base);
   if (reading.status != 0) {
     SayToParent("problem the base file did not read: " + std::to_string(reading.status));
     return 2;

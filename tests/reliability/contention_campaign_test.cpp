@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_process.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -52,11 +52,11 @@ TEST(ContentionCampaign, NoLostUpdateNoTornReadAndInUseAnswersAtOnce) {
     SCOPED_TRACE(std::to_string(shape.processes) + " x " + std::to_string(operations));
     testsupport::TempDir dir;
     const std::string path = dir.File("BTRIEVE.ERR");
-    ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
+    ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
     {
-      recmantest::EngineFile file;
+      testsupport::EngineFile file;
       ASSERT_EQ(file.Open(path), 0);
-      ASSERT_EQ(Write(file, 2, 0, 0), 0);  // the counter, at version 0
+      ASSERT_EQ(file.InsertRecord(RecordFor(0, 0)), 0);  // the counter, at version 0
     }
     std::vector<std::unique_ptr<WorkerProcess>> workers;
     for (int id = 1; id <= shape.processes; ++id) {
@@ -84,7 +84,7 @@ TEST(ContentionCampaign, NoLostUpdateNoTornReadAndInUseAnswersAtOnce) {
       EXPECT_EQ(fields["unexpected"], "0") << fields["last"];
       EXPECT_EQ(worker->Wait(), 0);
     }
-    const FileReading reading = ReadFile(path);
+    const FileReading reading = ReadContents(path);
     ASSERT_EQ(reading.status, 0);
     EXPECT_EQ(reading.damaged, 0);
     std::array<char, 2048> report{};

@@ -9,30 +9,17 @@
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
-#include "tests/reliability/fault_vfs.h"
+#include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_process.h"
+#include "tests/support/fault_vfs.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
 
 namespace fs = std::filesystem;
-
-void WriteBase(const std::string& path) {
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
-  recmantest::EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
-  for (std::int16_t key = 1; key <= 40; ++key) {
-    std::vector<std::uint8_t> record = RecordFor(key, 1);
-    std::array<std::uint8_t, 2> keyBuffer{};
-    std::uint16_t length = RecordLength;
-    ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, keyBuffer), 0);
-  }
-  ASSERT_EQ(file.Close(), 0);
-}
 
 struct CrashCase {
   const char* operation;
@@ -56,8 +43,8 @@ TEST(CrashPointCampaign, EveryIoCallOfEveryWriteEndsWhollyDoneOrWhollyAbsent) {
   };
   testsupport::TempDir baseDir;
   const std::string base = baseDir.File("BASE.ERR");
-  ASSERT_NO_FATAL_FAILURE(WriteBase(base));
-  const FileReading baseReading = ReadFile(base);
+  ASSERT_EQ(MakeFileOfRecords(base, 40), 0);
+  const FileReading baseReading = ReadContents(base);
   ASSERT_EQ(baseReading.status, 0);
 
   // Bounded runs take every other call of the longer operations.
@@ -97,7 +84,7 @@ TEST(CrashPointCampaign, EveryIoCallOfEveryWriteEndsWhollyDoneOrWhollyAbsent) {
         lost += acknowledged ? 1 : 0;
         continue;
       }
-      const FileReading reading = ReadFile(path);
+      const FileReading reading = ReadContents(path);
       std::array<char, 2048> report{};
       const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
       if (reading.status != 0 || reading.damaged != 0 || verified != 0) {

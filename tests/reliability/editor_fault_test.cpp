@@ -10,7 +10,7 @@
 
 #include "tests/app/file_records.h"
 #include "tests/app/window_fixture.h"
-#include "tests/reliability/fault_vfs.h"
+#include "tests/support/fault_vfs.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/allocation_faults.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
-#include "tests/reliability/fault_vfs.h"
 #include "tests/reliability/test_records.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/fault_vfs.h"
 #include "tests/support/temp_dir.h"
 
 extern "C" int __lsan_do_recoverable_leak_check() __attribute__((weak));
@@ -83,7 +83,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
   testsupport::TempDir baseDir;
   const std::string base = baseDir.File("BASE.ERR");
   ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
-  const Contents before = ReadFile(base).contents;
+  const Contents before = ReadContents(base).contents;
 
   long failures = 0, unclear = 0, damaged = 0, halfDone = 0, stuck = 0, absorbed = 0,
        failedYetDone = 0, points = 0, leaks = 0;
@@ -98,7 +98,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
         testsupport::TempDir dir;
         const std::string path = dir.File("BTRIEVE.ERR");
         fs::copy_file(base, path);
-        recmantest::EngineFile file;
+        testsupport::EngineFile file;
         if (operation.onOpenFile) {
           ASSERT_EQ(file.Open(path), 0);
         }
@@ -133,12 +133,12 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
           const bool exists = fs::exists(dir.File("NEW.ERR"));
           EXPECT_EQ(exists, status == 0) << "a create leaves its file exactly when it works";
           if (exists) {
-            const FileReading created = ReadFile(dir.File("NEW.ERR"));
+            const FileReading created = ReadContents(dir.File("NEW.ERR"));
             EXPECT_EQ(created.status, 0);
             EXPECT_TRUE(created.contents.empty());
           }
         }
-        const FileReading reading = ReadFile(path);
+        const FileReading reading = ReadContents(path);
         std::array<char, 2048> report{};
         const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
         if (reading.status != 0 || reading.damaged != 0 || verified != 0) {

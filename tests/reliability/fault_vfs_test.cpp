@@ -1,5 +1,5 @@
 // The fault VFS itself, on plain SQLite databases.
-#include "tests/reliability/fault_vfs.h"
+#include "tests/support/fault_vfs.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -10,16 +10,20 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
+#include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+using testsupport::IntegrityCheck;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 struct Closer {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
@@ -46,17 +50,6 @@ long long Count(const std::string& path) {
   long long n = sqlite3_step(statement) == SQLITE_ROW ? sqlite3_column_int64(statement, 0) : -1;
   sqlite3_finalize(statement);
   return n;
-}
-
-std::string IntegrityCheck(const std::string& path) {
-  Database db = OpenDatabase(path);
-  sqlite3_stmt* statement = nullptr;
-  sqlite3_prepare_v2(db.get(), "PRAGMA integrity_check", -1, &statement, nullptr);
-  std::string result = sqlite3_step(statement) == SQLITE_ROW
-                           ? reinterpret_cast<const char*>(sqlite3_column_text(statement, 0))
-                           : "no answer";
-  sqlite3_finalize(statement);
-  return result;
 }
 
 class FaultVfsTest : public testing::Test {
@@ -209,15 +202,6 @@ class RawFile {
   bool opened_ = false;
 };
 
-std::string Contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void PutOutsideTheVfs(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
 void CutDroppingEverything() {
   faultvfs::SetPlan({faultvfs::Action::None, 0, faultvfs::AllCalls, faultvfs::Error::IoError,
                      faultvfs::PowerCutMode::DropAll});
@@ -290,14 +274,14 @@ TEST(FaultVfsUndo, ACutDroppingEverythingLeavesExactlyWhatWasSynced) {
             break;
           case Step::Sync:
             ASSERT_EQ(file.Sync(), SQLITE_OK);
-            synced = Contents(path);
+            synced = ReadAll(path);
             break;
         }
       }
-      ASSERT_NE(Contents(path), synced);
+      ASSERT_NE(ReadAll(path), synced);
       CutDroppingEverything();
     }
-    EXPECT_EQ(Contents(path), synced);
+    EXPECT_EQ(ReadAll(path), synced);
   }
 }
 
@@ -326,7 +310,7 @@ TEST(FaultVfsUndo, AWriteTheDiskRefusedNeverLands) {
                        faultvfs::PowerCutMode::Drop, seed});
     faultvfs::SimulatePowerCutNow();
     faultvfs::SetPlan({});
-    EXPECT_EQ(Contents(path), synced) << "seed " << seed;
+    EXPECT_EQ(ReadAll(path), synced) << "seed " << seed;
   }
 }
 
@@ -350,7 +334,7 @@ TEST(FaultVfsUndo, EachFileKeepsItsOwnChangesWhateverHappensToItsName) {
            old.Write(0, unsynced);
          }
          std::filesystem::remove(dir.File("f"));
-         PutOutsideTheVfs(dir.File("f"), synced);
+         WriteAll(dir.File("f"), synced);  // around the VFS
          return synced;
        }},
       {"a file renamed over the name",
@@ -392,7 +376,7 @@ TEST(FaultVfsUndo, EachFileKeepsItsOwnChangesWhateverHappensToItsName) {
     testsupport::TempDir dir;
     const std::string expected = row.script(dir);
     CutDroppingEverything();
-    EXPECT_EQ(Contents(dir.File("f")), expected);
+    EXPECT_EQ(ReadAll(dir.File("f")), expected);
   }
 }
 

@@ -11,19 +11,18 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <map>
 #include <random>
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/unprivileged.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -31,20 +30,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using Bytes = std::string;
-
-Bytes Read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-void Put(const std::string& path, const Bytes& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 std::map<std::string, Bytes> Snapshot(const fs::path& dir) {
   std::map<std::string, Bytes> files;
   for (const auto& entry : fs::directory_iterator(dir))
     files[entry.path().filename().string()] =
-        entry.is_regular_file() ? Read(entry.path().string()) : Bytes("(not a file)");
+        entry.is_regular_file() ? ReadAll(entry.path().string()) : Bytes("(not a file)");
   return files;
 }
 
@@ -68,7 +61,7 @@ Bytes OurFile() {
     testsupport::TempDir dir;
     const std::string path = dir.File("OURS.ERR");
     EXPECT_EQ(reliability::MakeFileOfRecords(path, 30), 0);
-    return Read(path);
+    return ReadAll(path);
   }();
   return bytes;
 }
@@ -110,38 +103,39 @@ std::vector<HostileCase> Corpus() {
       {"a missing path", [](const std::string&) {}},
       {"a directory", [](const std::string& p) { fs::create_directory(p); }},
       {"a FIFO", [](const std::string& p) { mkfifo(p.c_str(), 0644); }},
-      {"0 bytes", [](const std::string& p) { Put(p, ""); }},
-      {"a text file", [](const std::string& p) { Put(p, "Error 1: disk not ready\r\n"); }},
+      {"0 bytes", [](const std::string& p) { WriteAll(p, ""); }},
+      {"a text file", [](const std::string& p) { WriteAll(p, "Error 1: disk not ready\r\n"); }},
       {"a PNG",
        [](const std::string& p) {
-         Put(p, Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89"
+         WriteAll(
+             p, Bytes("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\1\0\0\0\1\x08\x06\0\0\0\x1f\x15\xc4\x89"
                       "\0\0\0\0IEND\xae\x42\x60\x82",
                       45));
        }},
-      {"random bytes, 4096", [](const std::string& p) { Put(p, RandomBytes(4096, 1)); }},
-      {"random bytes, 100000", [](const std::string& p) { Put(p, RandomBytes(100000, 2)); }},
+      {"random bytes, 4096", [](const std::string& p) { WriteAll(p, RandomBytes(4096, 1)); }},
+      {"random bytes, 100000", [](const std::string& p) { WriteAll(p, RandomBytes(100000, 2)); }},
       {"an SQLite database of another schema",
        [](const std::string& p) {
          Sql(p, "CREATE TABLE records(id, data); INSERT INTO records VALUES(1, x'00')");
        }},
       {"our file with a newer format version",
        [](const std::string& p) {
-         Put(p, OurFile());
+         WriteAll(p, OurFile());
          Sql(p, "PRAGMA user_version=2");
        }},
       {"our file with a table added",
        [](const std::string& p) {
-         Put(p, OurFile());
+         WriteAll(p, OurFile());
          Sql(p, "CREATE TABLE extra(x)");
        }},
       {"our file with the WAL of another database",
        [](const std::string& p) {
-         Put(p, OurFile());
+         WriteAll(p, OurFile());
          ForeignWithJournal(p, "WAL", p);
        }},
       {"our file with the hot journal of another database",
        [](const std::string& p) {
-         Put(p, OurFile());
+         WriteAll(p, OurFile());
          ForeignWithJournal(p, "DELETE", p);
        }},
       {"another database with a WAL left by a crash",
@@ -152,14 +146,14 @@ std::vector<HostileCase> Corpus() {
   };
   for (std::size_t size = 1; size <= 99; ++size) {
     cases.push_back({std::to_string(size) + " bytes", [size](const std::string& p) {
-                       Put(p, RandomBytes(size, static_cast<std::uint32_t>(size)));
+                       WriteAll(p, RandomBytes(size, static_cast<std::uint32_t>(size)));
                      }});
   }
   const std::size_t whole = OurFile().size();
   for (const std::size_t size : {std::size_t{100}, std::size_t{4096}, std::size_t{4097},
                                  std::size_t{8192}, whole / 2, whole - 4096, whole - 1}) {
     cases.push_back({"our file cut to " + std::to_string(size) + " bytes",
-                     [size](const std::string& p) { Put(p, OurFile().substr(0, size)); }});
+                     [size](const std::string& p) { WriteAll(p, OurFile().substr(0, size)); }});
   }
   for (std::size_t offset = 0; offset < 100; ++offset) {
     cases.push_back({"our file with bit " + std::to_string(offset % 8) + " of header byte " +
@@ -167,7 +161,7 @@ std::vector<HostileCase> Corpus() {
                      [offset](const std::string& p) {
                        Bytes bytes = OurFile();
                        bytes[offset] = static_cast<char>(bytes[offset] ^ (1 << (offset % 8)));
-                       Put(p, bytes);
+                       WriteAll(p, bytes);
                      }});
   }
   std::mt19937 random(CampaignSeed());
@@ -179,25 +173,26 @@ std::vector<HostileCase> Corpus() {
                      [offset, bit](const std::string& p) {
                        Bytes bytes = OurFile();
                        bytes[offset] = static_cast<char>(bytes[offset] ^ (1 << bit));
-                       Put(p, bytes);
+                       WriteAll(p, bytes);
                      }});
   }
   return cases;
 }
 
 // Reads every record both ways; any status but a crash is an answer.
-void ReadEverything(recmantest::EngineFile& file) {
+void ReadEverything(testsupport::EngineFile& file) {
   std::vector<std::uint8_t> statistics;
   file.Stat(statistics);
-  for (const auto& [first, next] : {std::pair<int, int>{12, 6}, std::pair<int, int>{13, 7}}) {
-    std::vector<std::uint8_t> record(RecordLength);
+  for (const auto& [first, next] : {std::pair{BTR_OP_GET_FIRST, BTR_OP_GET_NEXT},
+                                    std::pair{BTR_OP_GET_LAST, BTR_OP_GET_PREVIOUS}}) {
+    std::vector<std::uint8_t> record(ErrorRecordLength);
     std::array<std::uint8_t, 2> key{};
-    auto operation = static_cast<std::uint16_t>(first);
+    std::uint16_t operation = first;
     for (int n = 0; n < 1000; ++n) {
-      std::uint16_t length = RecordLength;
+      std::uint16_t length = ErrorRecordLength;
       if (file.Call(operation, record, length, key) != 0) break;
-      EXPECT_LE(length, RecordLength);
-      operation = static_cast<std::uint16_t>(next);
+      EXPECT_LE(length, ErrorRecordLength);
+      operation = next;
     }
   }
 }
@@ -237,7 +232,7 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
     const auto before = Snapshot(dir.Path());
     std::int16_t status = 0;
     {
-      recmantest::EngineFile file;
+      testsupport::EngineFile file;
       status = file.Open(path);
       if (status == 0) ReadEverything(file);
     }
@@ -264,7 +259,7 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
     const fs::path folder = place.Path() / "case";
     fs::create_directory(folder);
     const std::string path = (folder / "BTRIEVE.ERR").string();
-    Put(path, ours);
+    WriteAll(path, ours);
     ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
     fs::permissions(path, row.file);
     fs::permissions(folder, row.folder);

@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_process.h"
+#include "tests/support/engine_file.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -55,7 +55,7 @@ TEST(KillCampaign, AKilledWriterLosesNoAcknowledgedWriteAndLeavesNoOperationHalf
   std::mt19937 random(seed);
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
 
   Contents contents;
   long acknowledged = 0;
@@ -88,7 +88,7 @@ TEST(KillCampaign, AKilledWriterLosesNoAcknowledgedWriteAndLeavesNoOperationHalf
     ASSERT_TRUE(told.failure.empty()) << told.failure;
     acknowledged += told.acks;
 
-    const FileReading reading = ReadFile(path);
+    const FileReading reading = ReadContents(path);
     std::array<char, 2048> report{};
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
     if (reading.status != 0 || reading.damaged != 0 || verified != 0) {

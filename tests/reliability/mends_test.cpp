@@ -4,46 +4,26 @@
 
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/unprivileged.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
 
 struct Closer {
   void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
 };
-
-std::string Bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void Put(const std::string& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-void InsertRange(const std::string& path, std::int16_t first, std::int16_t last) {
-  recmantest::EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
-  for (std::int16_t key = first; key <= last; ++key) {
-    std::vector<std::uint8_t> record = RecordFor(key, 1);
-    std::array<std::uint8_t, 2> keyBuffer{};
-    std::uint16_t length = RecordLength;
-    ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, keyBuffer), 0);
-  }
-  ASSERT_EQ(file.Close(), 0);
-}
 
 // A checkpoint writes the WAL's pages into the file in page order; a crash
 // after page 1 leaves a header that counts pages the file does not hold yet.
@@ -52,9 +32,9 @@ void MidCheckpointCase(bool indexBeside) {
   SCOPED_TRACE(indexBeside ? "with its -shm" : "without its -shm");
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
-  ASSERT_NO_FATAL_FAILURE(InsertRange(path, 1, 40));
-  const std::string before = Bytes(path);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(InsertRecords(path, 1, 40), 0);
+  const std::string before = ReadAll(path);
 
   std::string wal;
   std::string after;
@@ -65,22 +45,22 @@ void MidCheckpointCase(bool indexBeside) {
     std::unique_ptr<sqlite3, Closer> reader(raw);
     ASSERT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM records", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_NO_FATAL_FAILURE(InsertRange(path, 41, 100));
-    wal = Bytes(path + "-wal");
+    ASSERT_EQ(InsertRecords(path, 41, 100), 0);
+    wal = ReadAll(path + "-wal");
     ASSERT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(FULL)", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    after = Bytes(path);
+    after = ReadAll(path);
   }
   ASSERT_GT(after.size(), before.size());
   ASSERT_FALSE(wal.empty());
   constexpr std::size_t Page = 4096;
-  Put(path, after.substr(0, Page) + before.substr(Page));
-  Put(path + "-wal", wal);
+  WriteAll(path, after.substr(0, Page) + before.substr(Page));
+  WriteAll(path + "-wal", wal);
   fs::remove(path + "-shm");
   // A process that kept its index in memory (an exclusive open) leaves none.
-  if (indexBeside) Put(path + "-shm", "");
+  if (indexBeside) WriteAll(path + "-shm", "");
 
-  const FileReading reading = ReadFile(path);
+  const FileReading reading = ReadContents(path);
   EXPECT_EQ(reading.status, 0);
   EXPECT_EQ(reading.damaged, 0);
   EXPECT_EQ(reading.contents.size(), 100u);
@@ -101,8 +81,8 @@ TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
   const fs::path folder = place.Path() / "case";
   ASSERT_TRUE(fs::create_directory(folder));
   const std::string path = (folder / "BTRIEVE.ERR").string();
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
-  ASSERT_NO_FATAL_FAILURE(InsertRange(path, 1, 30));
+  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(InsertRecords(path, 1, 30), 0);
   ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
   fs::permissions(path, fs::perms(0444));
   const UnprivilegedOpens reading = OpenAsAnotherUser(path);

@@ -11,11 +11,11 @@
 #include <string>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
 #include "tests/reliability/campaign.h"
-#include "tests/reliability/fault_vfs.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_process.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/fault_vfs.h"
 #include "tests/support/temp_dir.h"
 
 namespace reliability {
@@ -79,7 +79,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
   std::mt19937 indexRandom(seed ^ 0x5eedu);
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(recmantest::CreateErrorFile(path), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
 
   // How many I/O calls a run makes, so the cuts spread over all of it.
   const RunResult dry = RunWriter(path, 1, 1u << 30, "at=0");
@@ -87,7 +87,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
   ASSERT_EQ(dry.lines.back().rfind("done ", 0), 0u);
   const unsigned long calls = std::stoul(dry.lines.back().substr(5));
   ASSERT_GT(calls, 0u);
-  FileReading start = ReadFile(path);
+  FileReading start = ReadContents(path);
   ASSERT_EQ(start.status, 0);
   Contents contents = start.contents;
 
@@ -122,7 +122,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
       }
     }
     LeaveTheIndexAsAPowerCutMay(path, indexRandom);
-    const FileReading reading = ReadFile(path);
+    const FileReading reading = ReadContents(path);
     std::array<char, 2048> report{};
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
     if (reading.status != 0 || reading.damaged != 0 || verified != 0) {

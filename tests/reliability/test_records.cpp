@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "recman/btrcall.h"
-#include "tests/recman/engine_client.h"
+#include "tests/support/engine_file.h"
 
 namespace reliability {
 namespace {
@@ -32,7 +32,7 @@ std::uint32_t Next(std::uint32_t& state) {
 }  // namespace
 
 std::vector<std::uint8_t> RecordFor(std::int16_t key, std::uint32_t version) {
-  std::vector<std::uint8_t> record(RecordLength, 0);
+  std::vector<std::uint8_t> record(ErrorRecordLength, 0);
   const auto number = static_cast<std::uint16_t>(key);
   record[0] = static_cast<std::uint8_t>(number & 0xFF);
   record[1] = static_cast<std::uint8_t>(number >> 8);
@@ -53,7 +53,7 @@ std::vector<std::uint8_t> RecordFor(std::int16_t key, std::uint32_t version) {
 }
 
 std::optional<RecordIdentity> Identify(std::span<const std::uint8_t> record) {
-  if (record.size() != RecordLength) return std::nullopt;
+  if (record.size() != ErrorRecordLength) return std::nullopt;
   const std::size_t nameLength = record[NameOffset];
   if (nameLength > 80) return std::nullopt;
   const std::string name(record.begin() + NameOffset + 1,
@@ -68,31 +68,22 @@ std::optional<RecordIdentity> Identify(std::span<const std::uint8_t> record) {
   return identity;
 }
 
-FileReading ReadFile(const std::string& path) {
+FileReading ReadContents(const std::string& path) {
   FileReading reading;
-  recmantest::EngineFile file;
+  testsupport::EngineFile file;
   if (const std::int16_t status = file.Open(path); status != 0) {
     reading.status = status;
     return reading;
   }
-  std::vector<std::uint8_t> record(RecordLength);
-  std::array<std::uint8_t, 2> key{};
-  std::uint16_t operation = BTR_OP_GET_FIRST;
-  for (;;) {
-    std::uint16_t length = RecordLength;
-    const std::int16_t status = file.Call(operation, record, length, key);
-    if (status == 9) break;
-    if (status != 0) {
-      reading.status = status;
-      break;
-    }
-    operation = BTR_OP_GET_NEXT;
-    const auto identity = Identify(std::span<const std::uint8_t>(record).first(length));
+  const std::int16_t walked = file.ForEachRecord([&](std::span<const std::uint8_t> record) {
+    const auto identity = Identify(record);
     if (!identity || reading.contents.count(identity->key) != 0)
       ++reading.damaged;
     else
       reading.contents[identity->key] = identity->version;
-  }
+    return true;
+  });
+  if (walked != BTR_END_OF_FILE) reading.status = walked;
   if (const std::int16_t status = file.Close(); status != 0 && reading.status == 0)
     reading.status = status;
   return reading;

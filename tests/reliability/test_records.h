@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-namespace reliability {
+#include "errorfile/error_record.h"
 
-inline constexpr std::uint16_t RecordLength = 984;
+namespace reliability {
 
 std::vector<std::uint8_t> RecordFor(std::int16_t key, std::uint32_t version);
 
@@ -36,7 +36,7 @@ struct FileReading {
   int damaged = 0;  // records that are not whole
 };
 // Every record in key order, through BTRCALL (open mode 0).
-FileReading ReadFile(const std::string& path);
+FileReading ReadContents(const std::string& path);
 
 // What one operation does to the contents.
 struct Effect {

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,10 +10,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 #include <thread>
-
-#include "tests/support/spawn_arguments.h"
 
 namespace testsupport {
 namespace {
@@ -26,7 +24,8 @@ int EndStatusOf(int status) {
 }  // namespace
 
 LineChild::LineChild(const std::string& program, const std::vector<std::string>& arguments,
-                     const std::vector<std::string>& environment) {
+                     const ChildSetting& setting, ChildEnd end)
+    : end_(end) {
   // A line sent to a child that has just ended must not end the test.
   std::signal(SIGPIPE, SIG_IGN);
   std::array<int, 2> input{};
@@ -37,17 +36,12 @@ LineChild::LineChild(const std::string& program, const std::vector<std::string>&
     close(input[1]);
     throw std::runtime_error("pipe");
   }
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
-  std::vector<std::string> args{program};
-  args.insert(args.end(), arguments.begin(), arguments.end());
-  std::vector<std::string> variables = EnvironmentWith(environment);
-  const std::vector<char*> argv = NullTerminated(args);
-  const std::vector<char*> envp = NullTerminated(variables);
-  const int rc = posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
+  SpawnActions actions;
+  actions.Dup(input[0], STDIN_FILENO);
+  actions.Dup(output[1], STDOUT_FILENO);
+  std::vector<std::string> argv{program};
+  argv.insert(argv.end(), arguments.begin(), arguments.end());
+  const int rc = Spawn(std::move(argv), setting, actions, pid_);
   close(input[0]);
   close(output[1]);
   toChild_ = input[1];
@@ -56,11 +50,18 @@ LineChild::LineChild(const std::string& program, const std::vector<std::string>&
     pid_ = -1;
     close(toChild_);
     close(fromChild_);
-    throw std::runtime_error("posix_spawn " + program);
+    throw std::runtime_error("posix_spawn " + program + ": " + std::strerror(rc));
   }
 }
 
 LineChild::~LineChild() {
+  if (!endStatus_ && end_ != ChildEnd::Kill) {
+    if (end_ == ChildEnd::CloseInput)
+      CloseInput();
+    else
+      kill(pid_, SIGTERM);
+    WaitFor(5000);
+  }
   Kill();
   CloseInput();
   if (fromChild_ >= 0) close(fromChild_);
@@ -87,6 +88,11 @@ std::optional<std::string> LineChild::ReadLine(int timeoutMs) {
     if (count <= 0) return std::nullopt;
     pending_.append(chunk.data(), static_cast<std::size_t>(count));
   }
+}
+
+std::string LineChild::Ask(const std::string& command, int timeoutMs) {
+  Send(command);
+  return ReadLine(timeoutMs).value_or("no answer to " + command);
 }
 
 std::vector<std::string> LineChild::RemainingLines() {

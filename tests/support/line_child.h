@@ -11,16 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn_arguments.h"
+
 namespace testsupport {
+
+// What the destructor does first to a child that still runs; SIGKILL
+// follows when it has not ended 5 s later.
+enum class ChildEnd {
+  Kill,        // nothing: killed at once
+  CloseInput,  // its input ends, which tells it to close its files and go
+  Terminate,   // SIGTERM, so that a server removes its socket and lock file
+};
 
 class LineChild {
  public:
-  // program is a path; arguments follow its name; environment entries are
-  // NAME=value added to this process's own. Throws std::runtime_error when
-  // the program cannot be started.
+  // program is a path; arguments follow its name. Throws std::runtime_error
+  // when the program cannot be started.
   LineChild(const std::string& program, const std::vector<std::string>& arguments,
-            const std::vector<std::string>& environment = {});
-  // Kills the child unless it has ended, and waits for it.
+            const ChildSetting& setting = {}, ChildEnd end = ChildEnd::Kill);
+  // Ends the child as chosen unless it has ended, and waits for it.
   ~LineChild();
   LineChild(const LineChild&) = delete;
   LineChild& operator=(const LineChild&) = delete;
@@ -30,6 +39,8 @@ class LineChild {
   // The next line, or none when nothing came within timeoutMs or the child
   // closed its output.
   std::optional<std::string> ReadLine(int timeoutMs);
+  // Sends a command and waits up to timeoutMs for its one line of answer.
+  std::string Ask(const std::string& command, int timeoutMs = 10000);
   // Every line still in the pipe; call after the end.
   std::vector<std::string> RemainingLines();
   // The child reads the end of its input.
@@ -46,6 +57,7 @@ class LineChild {
   pid_t pid_ = -1;
   int toChild_ = -1;
   int fromChild_ = -1;
+  ChildEnd end_;
   std::string pending_;
   std::optional<int> endStatus_;
 };

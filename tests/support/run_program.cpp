@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <poll.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +9,8 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <stdexcept>
 
 #include "tests/support/spawn_arguments.h"
@@ -40,26 +41,28 @@ std::string BuiltProgram(const std::string& name) {
   return std::string(bin) + "/" + name;
 }
 
+std::string FindOnPath(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::stringstream folders(path != nullptr ? path : "/usr/bin:/bin");
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
+  }
+  return {};
+}
+
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input,
-                         const std::vector<std::string>& extraEnvironment) {
+                         const ChildSetting& setting) {
   // A child that stops reading early must not end the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
   Pipe in, out, err;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in.fds[0], STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, out.fds[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err.fds[1], STDERR_FILENO);
-
-  std::vector<std::string> arguments = argv;
-  std::vector<std::string> environment = EnvironmentWith(extraEnvironment);
-  const std::vector<char*> args = NullTerminated(arguments);
-  const std::vector<char*> env = NullTerminated(environment);
-
+  SpawnActions actions;
+  actions.Dup(in.fds[0], STDIN_FILENO);
+  actions.Dup(out.fds[1], STDOUT_FILENO);
+  actions.Dup(err.fds[1], STDERR_FILENO);
   pid_t child = 0;
-  const int spawned = posix_spawn(&child, args[0], &actions, nullptr, args.data(), env.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0)
+  if (const int spawned = Spawn(argv, setting, actions, child); spawned != 0)
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawned));
   in.CloseEnd(0);
   out.CloseEnd(1);

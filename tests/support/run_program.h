@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/spawn_arguments.h"
+
 namespace testsupport {
 
 struct ProgramResult {
@@ -15,11 +17,14 @@ struct ProgramResult {
   std::string err;
 };
 
-// argv[0] is the program's path. extraEnvironment entries are NAME=value.
+// argv[0] is the program's path; it runs to its end.
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input = "",
-                         const std::vector<std::string>& extraEnvironment = {});
+                         const ChildSetting& setting = {});
 
 // A program of this build: $VELLUMCRAFT_BIN/name.
 std::string BuiltProgram(const std::string& name);
+
+// The path of an executable found on PATH; empty when there is none.
+std::string FindOnPath(const std::string& name);
 
 }  // namespace testsupport

@@ -1,9 +1,14 @@
 #include "tests/support/spawn_arguments.h"
 
+#include <cerrno>
+#include <utility>
+
 extern char** environ;
 
 namespace testsupport {
+namespace {
 
+// This process's environment, then the extra NAME=value entries.
 std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) {
   std::vector<std::string> environment;
   for (char** e = environ; *e != nullptr; ++e)
@@ -12,6 +17,8 @@ std::vector<std::string> EnvironmentWith(const std::vector<std::string>& extra) 
   return environment;
 }
 
+// Pointers to each string's characters, then a null; valid while strings
+// live unchanged.
 std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   pointers.reserve(strings.size() + 1);
@@ -19,6 +26,47 @@ std::vector<char*> NullTerminated(std::vector<std::string>& strings) {
     pointers.push_back(s.data());
   pointers.push_back(nullptr);
   return pointers;
+}
+
+}  // namespace
+
+ChildSetting ChildSetting::Adding(std::vector<std::string> extra) {
+  return ChildSetting{std::move(extra), false, ""};
+}
+
+ChildSetting ChildSetting::Exactly(std::vector<std::string> environment, std::string folder) {
+  return ChildSetting{std::move(environment), true, std::move(folder)};
+}
+
+SpawnActions::SpawnActions() {
+  posix_spawn_file_actions_init(&actions_);
+}
+
+SpawnActions::~SpawnActions() {
+  posix_spawn_file_actions_destroy(&actions_);
+}
+
+void SpawnActions::Dup(int fd, int target) {
+  posix_spawn_file_actions_adddup2(&actions_, fd, target);
+}
+
+void SpawnActions::Open(int target, const std::string& path, int flags, mode_t mode) {
+  posix_spawn_file_actions_addopen(&actions_, target, path.c_str(), flags, mode);
+}
+
+void SpawnActions::ChangeFolder(const std::string& folder) {
+  if (!folder.empty()) posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str());
+}
+
+int Spawn(std::vector<std::string> argv, const ChildSetting& setting, SpawnActions& actions,
+          pid_t& pid) {
+  if (argv.empty()) return EINVAL;
+  std::vector<std::string> environment =
+      setting.exactEnvironment ? setting.environment : EnvironmentWith(setting.environment);
+  actions.ChangeFolder(setting.folder);
+  const std::vector<char*> args = NullTerminated(argv);
+  const std::vector<char*> envp = NullTerminated(environment);
+  return posix_spawn(&pid, args[0], actions.Get(), nullptr, args.data(), envp.data());
 }
 
 }  // namespace testsupport

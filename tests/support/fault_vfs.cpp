@@ -1,4 +1,4 @@
-#include "tests/reliability/fault_vfs.h"
+#include "tests/support/fault_vfs.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -1,6 +1,7 @@
-// A fault-injecting SQLite VFS for the reliability tests, wrapping the real
-// one. Registered as the default VFS, so everything that opens a database
-// through SQLite in this process goes through it without knowing.
+// A fault-injecting SQLite VFS for the engine's fault tests and the
+// reliability campaigns, wrapping the real one. Registered as the default
+// VFS, so everything that opens a database through SQLite in this process
+// goes through it without knowing.
 //
 // It counts the I/O calls (read, write, truncate, sync) and can, at the n-th:
 //   - end the process at once, as a kill would (written data stays written);

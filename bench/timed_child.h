@@ -18,18 +18,18 @@ struct ChildResult {
   long peakResidentKiB = 0;
 };
 
-class ChildProcess {
+class TimedChild {
  public:
   // argv[0] is a path. env is the whole environment; folder the working
   // directory. Standard output goes to outputFd when one is given (and
   // standard error nowhere), else both to outputFile (appended), else
   // nowhere.
-  ChildProcess(const std::vector<std::string>& argv, const std::vector<std::string>& env,
-               const std::string& folder, const std::string& outputFile = "", int outputFd = -1);
+  TimedChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+             const std::string& folder, const std::string& outputFile = "", int outputFd = -1);
   // Ends the child if it is still running: asked first, then killed.
-  ~ChildProcess();
-  ChildProcess(const ChildProcess&) = delete;
-  ChildProcess& operator=(const ChildProcess&) = delete;
+  ~TimedChild();
+  TimedChild(const TimedChild&) = delete;
+  TimedChild& operator=(const TimedChild&) = delete;
 
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }

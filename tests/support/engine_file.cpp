@@ -1,15 +1,13 @@
-#include "tests/recman/engine_client.h"
-
-#include <sqlite3.h>
+#include "tests/support/engine_file.h"
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 
-#include "recman/btrcall.h"
-
-namespace recmantest {
+namespace testsupport {
 namespace {
+
+constexpr std::size_t NameMaxLength = 80;
+constexpr std::size_t TextMaxLength = 900;
 
 void Append16(std::vector<std::uint8_t>& bytes, std::uint16_t value) {
   bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
@@ -20,15 +18,23 @@ void AppendZeros(std::vector<std::uint8_t>& bytes, std::size_t count) {
   bytes.insert(bytes.end(), count, 0);
 }
 
-struct Closer {
-  void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-};
+std::array<std::uint8_t, 2> KeyOf(std::int16_t number) {
+  std::array<std::uint8_t, 2> key{};
+  std::memcpy(key.data(), &number, sizeof number);
+  return key;
+}
+
+std::int16_t NumberIn(const std::array<std::uint8_t, 2>& key) {
+  std::int16_t number = 0;
+  std::memcpy(&number, key.data(), sizeof number);
+  return number;
+}
 
 }  // namespace
 
 FileSpec ErrorFileSpec() {
   FileSpec spec;
-  spec.keys = {{{1, 2, 0x0100, 1, 0}}};
+  spec.keys = {{{1, 2, BTR_KEY_EXTENDED_TYPE, BTR_TYPE_INTEGER, 0}}};
   return spec;
 }
 
@@ -46,7 +52,8 @@ std::vector<std::uint8_t> CreateBuffer(const FileSpec& spec) {
       const Segment& segment = key[s];
       Append16(buffer, segment.position);
       Append16(buffer, segment.length);
-      Append16(buffer, static_cast<std::uint16_t>(segment.flags | (s + 1 < key.size() ? 0x10 : 0)));
+      Append16(buffer, static_cast<std::uint16_t>(segment.flags |
+                                                  (s + 1 < key.size() ? BTR_KEY_SEGMENTED : 0)));
       AppendZeros(buffer, 4);
       buffer.push_back(segment.type);
       buffer.push_back(segment.nullValue);
@@ -72,36 +79,35 @@ std::vector<std::uint8_t> NameKey(const std::string& path) {
   return key;
 }
 
-std::int16_t Create(const std::string& path, std::vector<std::uint8_t> buffer,
-                    std::int8_t keyNumber) {
-  std::array<std::uint8_t, 128> block{};
+std::int16_t Create(const std::string& path, std::vector<std::uint8_t> buffer, std::int8_t mode) {
+  std::array<std::uint8_t, BTR_POSITION_BLOCK_SIZE> block{};
   std::vector<std::uint8_t> key = NameKey(path);
   auto length = static_cast<std::uint16_t>(buffer.size());
   return BTRCALL(BTR_OP_CREATE, block.data(), buffer.data(), &length, key.data(),
-                 static_cast<std::uint8_t>(key.size()), keyNumber);
+                 static_cast<std::uint8_t>(key.size()), mode);
 }
 
 std::int16_t CreateErrorFile(const std::string& path) {
   return Create(path, CreateBuffer(ErrorFileSpec()));
 }
 
-std::vector<std::uint8_t> ErrorRecord(std::int16_t number, const std::string& name) {
-  std::vector<std::uint8_t> record(ErrorRecordLength, 0);
-  std::memcpy(record.data(), &number, sizeof number);
-  const std::size_t length = std::min<std::size_t>(name.size(), 80);
-  record[2] = static_cast<std::uint8_t>(length);
-  std::copy_n(name.begin(), length, record.begin() + 3);
+Record RecordOf(std::int16_t number, const std::string& name, const std::string& text) {
+  Record record(ErrorRecordLength, 0);
+  std::memcpy(record.data() + ErrorRecord::NumberOffset, &number, sizeof number);
+  const std::size_t nameLength = std::min(name.size(), NameMaxLength);
+  record[ErrorRecord::NameOffset] = static_cast<std::uint8_t>(nameLength);
+  std::copy_n(name.begin(), nameLength, record.begin() + ErrorRecord::NameOffset + 1);
+  std::copy_n(text.begin(), std::min(text.size(), TextMaxLength),
+              record.begin() + ErrorRecord::TextOffset);
   return record;
 }
 
-std::int16_t NumberOf(std::span<const std::uint8_t> record) {
-  std::int16_t number = 0;
-  std::memcpy(&number, record.data(), sizeof number);
-  return number;
-}
-
 std::string NameOf(std::span<const std::uint8_t> record) {
-  return std::string(record.begin() + 3, record.begin() + 3 + std::min<int>(record[2], 80));
+  if (record.size() <= ErrorRecord::NameOffset) return {};
+  const std::size_t length = std::min({std::size_t{record[ErrorRecord::NameOffset]}, NameMaxLength,
+                                       record.size() - ErrorRecord::NameOffset - 1});
+  const auto start = record.begin() + ErrorRecord::NameOffset + 1;
+  return std::string(start, start + static_cast<std::ptrdiff_t>(length));
 }
 
 EngineFile::~EngineFile() {
@@ -113,14 +119,14 @@ std::int16_t EngineFile::Open(const std::string& path, std::int8_t mode) {
   std::uint16_t length = 0;
   const std::int16_t status = BTRCALL(BTR_OP_OPEN, block_.data(), nullptr, &length, key.data(),
                                       static_cast<std::uint8_t>(key.size()), mode);
-  open_ = open_ || status == 0;
+  open_ = open_ || status == BTR_SUCCESS;
   return status;
 }
 
 std::int16_t EngineFile::Close() {
   std::uint16_t length = 0;
   const std::int16_t status = BTRCALL(BTR_OP_CLOSE, block_.data(), nullptr, &length, nullptr, 0, 0);
-  if (status == 0) open_ = false;
+  if (status == BTR_SUCCESS) open_ = false;
   return status;
 }
 
@@ -133,17 +139,23 @@ std::int16_t EngineFile::Call(std::uint16_t operation, std::span<std::uint8_t> d
 
 std::int16_t EngineFile::Insert(std::int16_t number, const std::string& name,
                                 std::int8_t keyNumber) {
-  std::vector<std::uint8_t> record = ErrorRecord(number, name);
-  std::array<std::uint8_t, 2> key{};
-  std::uint16_t length = ErrorRecordLength;
-  return Call(BTR_OP_INSERT, record, length, key, keyNumber);
+  return InsertRecord(RecordOf(number, name), keyNumber);
 }
 
 std::int16_t EngineFile::Update(std::int16_t number, const std::string& name,
                                 std::int8_t keyNumber) {
-  std::vector<std::uint8_t> record = ErrorRecord(number, name);
+  return UpdateRecord(RecordOf(number, name), keyNumber);
+}
+
+std::int16_t EngineFile::InsertRecord(Record record, std::int8_t keyNumber) {
   std::array<std::uint8_t, 2> key{};
-  std::uint16_t length = ErrorRecordLength;
+  auto length = static_cast<std::uint16_t>(record.size());
+  return Call(BTR_OP_INSERT, record, length, key, keyNumber);
+}
+
+std::int16_t EngineFile::UpdateRecord(Record record, std::int8_t keyNumber) {
+  std::array<std::uint8_t, 2> key{};
+  auto length = static_cast<std::uint16_t>(record.size());
   return Call(BTR_OP_UPDATE, record, length, key, keyNumber);
 }
 
@@ -154,52 +166,51 @@ std::int16_t EngineFile::Delete() {
 
 std::int16_t EngineFile::Get(std::uint16_t operation, std::int16_t& number, std::string* name,
                              std::int8_t keyNumber) {
-  std::vector<std::uint8_t> record(ErrorRecordLength, 0);
-  std::array<std::uint8_t, 2> key{};
-  std::memcpy(key.data(), &number, sizeof number);
-  std::uint16_t length = ErrorRecordLength;
-  const std::int16_t status = Call(operation, record, length, key, keyNumber);
-  std::memcpy(&number, key.data(), sizeof number);
-  if (name != nullptr) *name = NameOf(record);
+  Record record;
+  const std::int16_t status = Read(operation, number, record, keyNumber);
+  if (name != nullptr) {
+    // As a buffer of a whole record would hold it: zeros past the bytes read.
+    record.resize(ErrorRecordLength, 0);
+    *name = NameOf(record);
+  }
   return status;
 }
 
+std::int16_t EngineFile::Read(std::uint16_t operation, std::int16_t& number, Record& record,
+                              std::int8_t keyNumber) {
+  record.assign(ErrorRecordLength, 0);
+  std::array<std::uint8_t, 2> key = KeyOf(number);
+  std::uint16_t length = ErrorRecordLength;
+  const std::int16_t status = Call(operation, record, length, key, keyNumber);
+  number = NumberIn(key);
+  record.resize(std::min<std::size_t>(length, ErrorRecordLength));
+  return status;
+}
+
+std::int16_t EngineFile::ForEachRecord(
+    const std::function<bool(std::span<const std::uint8_t>)>& visit) {
+  Record record;
+  std::int16_t number = 0;
+  for (std::uint16_t operation = BTR_OP_GET_FIRST;; operation = BTR_OP_GET_NEXT) {
+    const std::int16_t status = Read(operation, number, record);
+    if (status != BTR_SUCCESS) return status;
+    if (!visit(record)) return BTR_SUCCESS;
+  }
+}
+
 std::int16_t EngineFile::Stat(std::vector<std::uint8_t>& statistics) {
-  statistics.assign(665, 0);
+  statistics.assign(BTR_SPEC_BUFFER_SIZE, 0);
   std::array<std::uint8_t, 128> scratch{};
-  std::uint16_t length = 665;
+  std::uint16_t length = BTR_SPEC_BUFFER_SIZE;
   const std::int16_t status = Call(BTR_OP_STAT, statistics, length, scratch);
   statistics.resize(length);
   return status;
 }
 
 std::int16_t EngineFile::TransactionCall(std::uint16_t operation) {
-  std::array<std::uint8_t, 128> block{};
+  std::array<std::uint8_t, BTR_POSITION_BLOCK_SIZE> block{};
   std::uint16_t length = 0;
   return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
 }
 
-std::string QueryText(const std::string& path, const std::string& sql) {
-  sqlite3* raw = nullptr;
-  // Read-write, so that its close tidies the WAL away like the engine's.
-  sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr);
-  std::unique_ptr<sqlite3, Closer> db(raw);
-  sqlite3_stmt* statement = nullptr;
-  if (sqlite3_prepare_v2(db.get(), sql.c_str(), -1, &statement, nullptr) != SQLITE_OK)
-    return sqlite3_errmsg(db.get());
-  std::string result = "no row";
-  if (sqlite3_step(statement) == SQLITE_ROW) {
-    const auto* text = sqlite3_column_text(statement, 0);
-    result = text == nullptr ? "" : reinterpret_cast<const char*>(text);
-  } else {
-    result = sqlite3_errmsg(db.get());
-  }
-  sqlite3_finalize(statement);
-  return result;
-}
-
-std::string IntegrityCheck(const std::string& path) {
-  return QueryText(path, "PRAGMA integrity_check");
-}
-
-}  // namespace recmantest
+}  // namespace testsupport

@@ -1,0 +1,64 @@
+#include "timed_child.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "tests/support/spawn_arguments.h"
+
+namespace bench {
+
+TimedChild::TimedChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+                       const std::string& folder, const std::string& outputFile, int outputFd) {
+  testsupport::SpawnActions actions;
+  actions.Open(0, "/dev/null", O_RDONLY);
+  if (outputFd >= 0) {
+    actions.Dup(outputFd, 1);
+    actions.Open(2, "/dev/null", O_WRONLY);
+  } else {
+    actions.Open(1, outputFile.empty() ? "/dev/null" : outputFile, O_WRONLY | O_CREAT | O_APPEND,
+                 0600);
+    actions.Dup(1, 2);
+  }
+  const testsupport::ChildSetting setting = testsupport::ChildSetting::Exactly(env, folder);
+  start_ = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  if (testsupport::Spawn(argv, setting, actions, pid) == 0) pid_ = pid;
+  // A descriptor that polls readable once the child has exited: no
+  // sleeping between looks, so the end is seen when it happens.
+  if (pid_ > 0) pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+}
+
+TimedChild::~TimedChild() {
+  if (pid_ > 0) {
+    // A server given the time cleans up its socket and lock file.
+    kill(pid_, SIGTERM);
+    if (!Wait(std::chrono::seconds(5))) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  if (pidFd_ >= 0) close(pidFd_);
+}
+
+std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
+  if (pid_ <= 0 || pidFd_ < 0) return std::nullopt;
+  pollfd exited{pidFd_, POLLIN, 0};
+  if (poll(&exited, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
+  const auto end = std::chrono::steady_clock::now();
+  int status = 0;
+  rusage usage{};
+  if (wait4(pid_, &status, 0, &usage) != pid_) return std::nullopt;
+  pid_ = -1;
+  ChildResult result;
+  result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.seconds = std::chrono::duration<double>(end - start_).count();
+  result.peakResidentKiB = usage.ru_maxrss;
+  return result;
+}
+
+}  // namespace bench

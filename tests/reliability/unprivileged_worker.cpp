@@ -1,0 +1,56 @@
+// Opens by someone other than root, for whom the files' permissions hold.
+#include <grp.h>
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <array>
+#include <string>
+
+#include "recman/btrcall.h"
+#include "tests/reliability/test_records.h"
+#include "tests/reliability/worker_modes.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/line_child.h"
+
+namespace reliability {
+namespace {
+
+using testsupport::SayToParent;
+
+// Root passes every permission check; the files' modes only hold for
+// someone else.
+bool DropPrivileges() {
+  constexpr uid_t Nobody = 65534;
+  constexpr gid_t NoGroup = 65534;
+  if (geteuid() != 0) return true;
+  // A process that changed who it is may not be traced, which
+  // LeakSanitizer must do to check it at the end.
+  return setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
+         setresuid(Nobody, Nobody, Nobody) == 0 && geteuid() == Nobody &&
+         prctl(PR_SET_DUMPABLE, 1) == 0;
+}
+
+}  // namespace
+
+int RunUnprivileged(const std::string& path) {
+  if (!DropPrivileges()) {
+    SayToParent("fail drop");
+    return 3;
+  }
+  SayToParent("user " + std::to_string(geteuid()));
+  for (const std::int8_t mode :
+       std::array<std::int8_t, 3>{BTR_MODE_NORMAL, BTR_MODE_READ_ONLY, BTR_MODE_EXCLUSIVE}) {
+    testsupport::EngineFile file;
+    const std::int16_t opened = file.Open(path, mode);
+    SayToParent("open " + std::to_string(mode) + " " + std::to_string(opened));
+    if (opened != 0) continue;
+    SayToParent("insert " + std::to_string(file.InsertRecord(RecordFor(1000, 1))));
+    int records = 0;
+    file.ForEachRecord([&](std::span<const std::uint8_t>) { return ++records < 100000; });
+    SayToParent("records " + std::to_string(records));
+    SayToParent("close " + std::to_string(file.Close()));
+  }
+  return 0;
+}
+
+}  // namespace reliability

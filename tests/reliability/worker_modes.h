@@ -1,0 +1,31 @@
+// The modes of the reliability worker (worker_main.cpp), the campaigns'
+// second process: each writes through BTRCALL and says on standard output
+// what it has done, so that the test can judge the file after the worker is
+// killed, crashed by the fault VFS, or done. Each answers the exit status.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace reliability {
+
+// Random inserts, updates, deletes and transactions on path: "op N
+// <effects>" before each, "ack N" once it answered 0; versions count from
+// base; operations 0 = until killed.
+int RunWriter(const std::string& path, std::uint32_t seed, long operations, std::uint32_t base);
+
+// One operation (insert, update, delete, transaction, create, replace) under
+// the plan in VELLUMCRAFT_FAULT, armed only once the file is open: "ack"
+// once it answered 0, then "closed".
+int RunCrashOperation(const std::string& path, const std::string& name);
+
+// Mixed operations against other workers, retrying every busy answer, once
+// a line on standard input says go; one "result ..." line at the end.
+int RunContender(const std::string& path, int id, long operations, std::uint32_t seed);
+
+// As nobody when started by root: "user N", then for open modes 0, -2 and
+// -4 "open MODE STATUS" and, when it opened, "insert STATUS", "records N"
+// and "close STATUS".
+int RunUnprivileged(const std::string& path);
+
+}  // namespace reliability
