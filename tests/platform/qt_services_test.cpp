@@ -1,9 +1,9 @@
 // The real platform services: the poll of the busy pause and the Qt message box.
 #include "platform/qt_services.h"
 #include "platform/platform.h"
+#include "tests/support/cpu_time.h"
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,20 +18,15 @@
 
 namespace {
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using testsupport::ProcessCpuSeconds;
 
 // A check of the poll, not of speed: a pause must not spin a core.
 TEST(PlatformPoll, RealPauseUsesLittleProcessorTime) {
-  const double cpuBefore = CpuSeconds();
+  const double cpuBefore = ProcessCpuSeconds();
   const std::uint32_t start = platform::GetCurrentTime();
   while (platform::GetCurrentTime() - start < 400u)
     platform::PeekMessage(platform::PM_NOREMOVE);
-  const double cpu = CpuSeconds() - cpuBefore;
+  const double cpu = ProcessCpuSeconds() - cpuBefore;
   EXPECT_LT(cpu, 0.1) << "cpu seconds over a 0.4 s pause";
 }
 

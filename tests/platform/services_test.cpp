@@ -1,7 +1,6 @@
 // The platform core without a toolkit: its plain services, the installed
 // ones and the scopes over them. This program links no Qt.
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdint>
@@ -9,15 +8,11 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "tests/support/cpu_time.h"
 
 namespace {
 
-double CpuSeconds() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-         static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
+using testsupport::ProcessCpuSeconds;
 
 // Puts the plain services back after a test that installs others.
 class PlatformServices : public testing::Test {
@@ -55,11 +50,11 @@ TEST_F(PlatformServices, PlainPollDispatchesNothingAndSleeps) {
 
 // A check of the poll, not of speed: a pause must not spin a core.
 TEST_F(PlatformServices, PlainPauseUsesLittleProcessorTime) {
-  const double cpuBefore = CpuSeconds();
+  const double cpuBefore = ProcessCpuSeconds();
   const std::uint32_t start = platform::GetCurrentTime();
   while (platform::GetCurrentTime() - start < 400u)
     platform::PeekMessage(platform::PM_NOREMOVE);
-  EXPECT_LT(CpuSeconds() - cpuBefore, 0.1) << "cpu seconds over a 0.4 s pause";
+  EXPECT_LT(ProcessCpuSeconds() - cpuBefore, 0.1) << "cpu seconds over a 0.4 s pause";
 }
 
 TEST_F(PlatformServices, PlainQuitRequestDoesNothingWithoutALoop) {
