@@ -10,6 +10,7 @@
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
 #include "tests/support/line_child.h"
+#include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -136,11 +137,27 @@ TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
   EXPECT_EQ(program->WaitFor(20000), 0);
 }
 
-TEST_F(EditorEndToEnd, WithoutADisplayTheProgramEndsWith255) {
-  // Neither a display nor a platform to fall back to.
-  std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = Start({}));
-  EXPECT_EQ(program->WaitFor(30000), 255);
+// Neither a display nor a platform to fall back to: the first line says
+// what is missing, before the toolkit's own account, and the end is 255.
+TEST_F(EditorEndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWith255) {
+  const struct {
+    std::vector<std::string> environment;
+    std::string firstLine;
+  } rows[] = {
+      {{}, "vellumcraft: cannot connect to a display: DISPLAY is not set"},
+      {{"DISPLAY=:4711"},
+       "vellumcraft: cannot connect to a display: the display ':4711' does "
+       "not answer"},
+  };
+  for (const auto& row : rows) {
+    std::vector<std::string> environment = row.environment;
+    environment.push_back("HOME=" + dir_.Path().string());
+    environment.push_back("PATH=/usr/bin:/bin");
+    const testsupport::ProgramResult run = testsupport::RunProgram(
+        {Program()}, "", testsupport::ChildSetting::Exactly(environment, dir_.Path().string()));
+    EXPECT_EQ(run.exitStatus, 255);
+    EXPECT_EQ(run.err.substr(0, run.err.find(';')), row.firstLine) << run.err;
+  }
 }
 
 }  // namespace
