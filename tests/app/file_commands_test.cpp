@@ -1,5 +1,7 @@
 // New, Open and Close through every state of the window's file slot, on
 // real files with the real record manager.
+#include <sys/stat.h>
+
 #include <QLineEdit>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +15,8 @@
 #include "recman/btrcall.h"
 #include "tests/app/file_records.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/effective_user.h"
+#include "tests/support/engine_file.h"
 
 namespace {
 
@@ -97,6 +101,24 @@ TEST_F(FileCommands, OpenOpensAnExistingFile) {
   EXPECT_EQ(chooser_->Calls()[1].purpose, Purpose::Open);
   ExpectOpenFile(path_);
   EXPECT_TRUE(platform_.Boxes().empty());
+}
+
+// A user who may only read the file hears so once, at the open.
+TEST_F(FileCommands, OpenOfAFileTheUserMayNotWriteSaysSoOnce) {
+  testsupport::SharedDir shared;
+  const std::string path = shared.File("READONLY.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+  testsupport::ScopedUnprivilegedUser unprivileged;
+  ASSERT_TRUE(unprivileged.Holds());
+  platform_.Answer(platform::IDOK);
+  Open(path);
+  EXPECT_TRUE(Window().FileOpen());
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  ExpectBox(0, "The file is read-only: its records can be viewed, but not saved.", "Information",
+            InformationStyle);
+  Close();
+  EXPECT_EQ(platform_.Boxes().size(), 1u);
 }
 
 TEST_F(FileCommands, NewAndOpenRefuseWhileAFileIsOpen) {
