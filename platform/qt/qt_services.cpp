@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QString>
 
+#include "busy_pause.h"
 #include "qt_message_box.h"
 
 namespace platform {
@@ -16,6 +17,12 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
   return box.Run();
 }
 
+bool PollKeepingWindowsAlive(unsigned flags) {
+  BusyPause::Instance().Poll();
+  // Then the plain poll's moment of sleep, so that the pause spins no core.
+  return DefaultServices().peekMessage(flags);
+}
+
 void QuitApplication(int exitCode) {
   if (QCoreApplication::instance() != nullptr) QCoreApplication::exit(exitCode);
 }
@@ -23,9 +30,10 @@ void QuitApplication(int exitCode) {
 }  // namespace
 
 Services QtServices() {
-  // The clock and the poll need nothing of Qt: the plain ones are kept.
+  // The clock needs nothing of Qt: the plain one is kept.
   Services services = DefaultServices();
   services.messageBox = ShowQtMessageBox;
+  services.peekMessage = PollKeepingWindowsAlive;
   services.postQuitMessage = QuitApplication;
   return services;
 }

@@ -7,6 +7,9 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -36,6 +39,48 @@ TEST(PlatformPoll, TickCountAdvancesInMilliseconds) {
   const std::uint32_t elapsed = platform::GetCurrentTime() - a;
   EXPECT_GE(elapsed, 45u);
   EXPECT_LT(elapsed, 5000u);
+}
+
+// A widget that counts its paints.
+class PaintCounter : public QWidget {
+ public:
+  int paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+// Through a busy pause a window paints and shows the wait cursor, while a key
+// or a close request runs nothing; the close is made again once it is over.
+TEST(PlatformPoll, ABusyPausePaintsButRunsNoInputOrClose) {
+  PaintCounter window;
+  auto* field = new QLineEdit(&window);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  field->setFocus();
+  const int paintsBefore = window.paints;
+  window.update();
+  QCoreApplication::postEvent(
+      field, new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a")));
+  QCoreApplication::postEvent(&window, new QCloseEvent);
+
+  bool waitCursor = false;
+  const std::uint32_t start = platform::GetCurrentTime();
+  while (platform::GetCurrentTime() - start < 100u) {
+    platform::PeekMessage(platform::PM_NOREMOVE);
+    waitCursor = waitCursor || (QApplication::overrideCursor() != nullptr &&
+                                QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+  }
+  EXPECT_GT(window.paints, paintsBefore);
+  EXPECT_TRUE(waitCursor);
+  EXPECT_TRUE(field->text().isEmpty());
+  EXPECT_TRUE(window.isVisible());
+
+  // Back in the event loop: the pause is over, and the close request is made.
+  QTest::qWait(20);
+  EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  EXPECT_FALSE(window.isVisible());
+  EXPECT_TRUE(field->text().isEmpty());
 }
 
 // Runs action on the box as soon as it is shown, then returns the box's result.

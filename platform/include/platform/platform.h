@@ -48,8 +48,9 @@ int MessageBox(QWidget* owner, const std::string& text, const std::string& capti
 // Milliseconds since an arbitrary start; wraps after 2^32.
 std::uint32_t GetCurrentTime();
 
-// Polls the queue without dispatching or removing anything, and gives the
-// processor away for a moment so that a polling loop does not spin a core.
+// Polls the queue without dispatching or removing any input or command, and
+// gives the processor away for a moment so that a polling loop does not spin
+// a core. (The windows may repaint meanwhile: see platform/qt_services.h.)
 // Returns whether a message is waiting.
 bool PeekMessage(unsigned flags);
 

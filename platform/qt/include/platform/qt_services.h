@@ -1,7 +1,9 @@
 // The platform services over Qt Widgets, for the editor: real message boxes
-// (QMessageBox with the old buttons, icons and results) and a quit request
-// that ends the application's event loop. Only programs with a QApplication
-// link this (Vellumcraft::platform_qt); the rest of the program sees only
+// (QMessageBox with the old buttons, icons and results), a poll that keeps
+// the windows painted and the desktop answered through a busy pause (with
+// the wait cursor) while every input and close request waits for the end of
+// the command, and a quit request that ends the application's event loop. Only programs with a
+// QApplication link this (Vellumcraft::platform_qt); the rest of the program sees only
 // platform/platform.h.
 #pragma once
 

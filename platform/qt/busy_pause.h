@@ -1,0 +1,42 @@
+// The busy pause as the editor's windows live through it: the record file
+// layer polls the queue for seconds while another program holds a file, and
+// no input, command or close request may run meanwhile. The windows still
+// paint (an uncovered window is drawn again), the desktop's are-you-alive
+// pings are answered, and the wait cursor shows; input waits in the queue
+// for the end of the command, and a close request is made again then.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+#include <vector>
+
+namespace platform {
+
+class BusyPause : public QObject {
+  Q_OBJECT
+
+ public:
+  // The pause of this process; Poll begins it, the event loop's return ends it.
+  static BusyPause& Instance();
+
+  // One poll: what the windows need to stay alive, and nothing else.
+  void Poll();
+  bool Active() const { return active_; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void Begin();
+  void End();
+  // Ends the pause once the event loop runs again outside Poll, which is
+  // when the command that paused has returned or shows its report.
+  void WatchForTheEnd();
+
+  bool active_ = false;
+  bool polling_ = false;
+  std::vector<QPointer<QWidget>> closeRequested_;
+};
+
+}  // namespace platform
