@@ -99,7 +99,7 @@ TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
   const auto report = desktop_.WaitForWindow("BTRIEVE IO ERROR");
   ASSERT_TRUE(report) << "no report at the end of the file";
   ASSERT_TRUE(desktop_.Focus(*report));
-  // Esc is no answer; the buttons run Retry, Ignore, Abort, the focus on Abort.
+  // Esc is no answer; the buttons stand Abort, Retry, Ignore, the focus on Abort.
   desktop_.Keys({"Escape"});
   ASSERT_TRUE(desktop_.WaitForWindow("BTRIEVE IO ERROR", 2s));
   desktop_.Keys({"shift+Tab", "space"});
@@ -134,6 +134,87 @@ TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
   ASSERT_TRUE(report);
   ASSERT_TRUE(desktop_.Focus(*report));
   desktop_.Keys({"Return"});  // Abort, the box's first button
+  EXPECT_EQ(program->WaitFor(20000), 0);
+}
+
+// The text field's place in the window: below the menu bar, right of its label.
+constexpr int TextFieldX = 300;
+constexpr int TextFieldY = 200;
+
+// A middle click with nothing selected anywhere, as at the start of a desktop
+// session, and a paste from an owner that answers once and goes: the editor
+// stays, and so does what was typed.
+TEST_F(EditorEndToEnd, PastesFromAnEmptyOrVanishingClipboardKeepTheEditor) {
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  NewFile(*window);
+  desktop_.Click(*window, TextFieldX, TextFieldY, 1);
+  desktop_.Type("typed");
+  desktop_.Click(*window, TextFieldX, TextFieldY, 2);
+  EXPECT_EQ(program->WaitFor(1000), std::nullopt) << "a middle click ended the editor";
+
+  const std::string xclip = testsupport::FindOnPath("xclip");
+  ASSERT_FALSE(xclip.empty()) << "needs xclip (scripts/install-deps)";
+  {
+    LineChild owner(xclip, {"-selection", "clipboard", "-loops", "1"},
+                    testsupport::ChildSetting::Exactly({"DISPLAY=" + desktop_.Display()}));
+    owner.Send("hello");
+    owner.CloseInput();
+    std::this_thread::sleep_for(500ms);
+    desktop_.Keys({"ctrl+v"});
+    EXPECT_EQ(program->WaitFor(1000), std::nullopt) << "a paste from a vanishing owner ended it";
+  }
+  desktop_.Keys({"shift+Tab", "shift+Tab"});
+  desktop_.Type("7");
+  desktop_.Keys({"Tab", "Tab", "Tab", "space"});  // Save
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+  const std::vector<apptest::RecordBytes> records = apptest::ReadRecords(dir_.File("BTRIEVE.ERR"));
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(testsupport::NameOf(records[0]), "");
+  const std::string text(reinterpret_cast<const char*>(records[0].data()) + 83);
+  EXPECT_EQ(text.substr(0, 5), "typed");
+}
+
+// While another program holds the file, Save waits in pauses of 5 s; the
+// window is drawn again when uncovered meanwhile, and the save goes through
+// once the file is free.
+TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  NewFile(*window);
+
+  const std::string file = dir_.File("BTRIEVE.ERR");
+  LineChild holder(RECMAN_TEST_CHILD, {file}, testsupport::ChildSetting::Adding({}),
+                   testsupport::ChildEnd::CloseInput);
+  ASSERT_EQ(holder.Ask("open", 10000), "0");
+  ASSERT_EQ(holder.Ask("begin", 10000), "0");
+  ASSERT_EQ(holder.Ask("insert 5", 10000), "0");  // the file's write lock, until the end
+
+  desktop_.Keys({"Tab"});
+  desktop_.Type("12");
+  desktop_.Keys({"Tab", "Tab", "Tab", "space"});  // Save: busy
+  std::this_thread::sleep_for(1500ms);
+  desktop_.Uncover(*window);
+  const std::string picture = dir_.File("paused.png");
+  ASSERT_TRUE(desktop_.Screenshot(*window, picture));
+  EXPECT_GT(desktop_.Variety(picture), 0.05) << "the window was not drawn again in the pause";
+
+  ASSERT_EQ(holder.Ask("end", 10000), "0");
+  // The next attempt, at most 5 s on, saves.
+  for (int i = 0; i < 100 && apptest::ReadRecords(file).size() < 2; ++i)
+    std::this_thread::sleep_for(100ms);
+  const std::vector<apptest::RecordBytes> records = apptest::ReadRecords(file);
+  ASSERT_EQ(records.size(), 2u);
+  EXPECT_EQ(records[1], apptest::RecordOf(12, "", ""));
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+f", "x"});
   EXPECT_EQ(program->WaitFor(20000), 0);
 }
 

@@ -104,4 +104,33 @@ bool XDesktop::Screenshot(const std::string& window, const std::string& path) {
          0;
 }
 
+double XDesktop::Variety(const std::string& picture) {
+  const std::string convert = testsupport::FindOnPath("convert");
+  if (convert.empty()) return 0;
+  const testsupport::ProgramResult result = testsupport::RunProgram(
+      {convert, picture, "-colorspace", "Gray", "-format", "%[fx:standard_deviation]", "info:"});
+  if (result.exitStatus != 0) return 0;
+  try {
+    return std::stod(result.out);
+  } catch (const std::exception&) {
+    return 0;
+  }
+}
+
+void XDesktop::Click(const std::string& window, int x, int y, int button) {
+  Tool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
+        std::to_string(button)});
+  std::this_thread::sleep_for(Settle);
+}
+
+void XDesktop::Uncover(const std::string& window) {
+  Tool({"windowunmap", "--sync", window});
+  Tool({"windowmap", "--sync", window});
+  std::this_thread::sleep_for(Settle);
+}
+
+int XDesktop::Run(const std::vector<std::string>& argv, const std::string& input) {
+  return testsupport::RunProgram(argv, input, OnDisplay()).exitStatus;
+}
+
 }  // namespace e2e

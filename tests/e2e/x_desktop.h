@@ -34,6 +34,17 @@ class XDesktop {
   void Type(const std::string& text);
   // Saves a picture of the window (ImageMagick's import).
   bool Screenshot(const std::string& window, const std::string& path);
+  // How much the picture's pixels differ from one another (ImageMagick's
+  // standard deviation, 0 to 1); 0 for a window nobody drew, or none at all.
+  double Variety(const std::string& picture);
+
+  // A click of button (1 left, 2 middle) at x, y inside the window.
+  void Click(const std::string& window, int x, int y, int button);
+  // Takes the window off the screen and puts it back: the server forgets
+  // its pixels, and only the program can draw them again.
+  void Uncover(const std::string& window);
+  // Runs a program with the display's environment, waiting for its end.
+  int Run(const std::vector<std::string>& argv, const std::string& input = "");
 
  private:
   // Only the display: nothing of the test's own environment.
