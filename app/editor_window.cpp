@@ -13,6 +13,7 @@
 #include "app/form_ids.h"
 #include "app/name_edit.h"
 #include "app/number_edit.h"
+#include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "errorfile/error_record.h"
 #include "file_characters.h"
@@ -59,6 +60,8 @@ EditorWindow::EditorWindow(const QString& caption, std::unique_ptr<FileChooser> 
   handler_ = std::make_unique<StatusHandler>(reporter_.get());
   // Reading past either end of the file is reported too.
   handler_->AddStatuses(StatusSet{BTR_END_OF_FILE});
+  scanHandler_ = std::make_unique<StatusHandler>(reporter_.get());
+  prompt_ = MakeDialogTextPrompt();
   recordBuffer_ = std::make_unique_for_overwrite<std::uint8_t[]>(ErrorRecordLength);
 
   focusTracking_ = connect(qApp, &QApplication::focusChanged, this,
@@ -72,7 +75,9 @@ EditorWindow::~EditorWindow() {
   // The base's destruction moves the focus, when this part is gone.
   disconnect(focusTracking_);
   DiscardFile();
+  list_.reset();
   reporter_.reset();
+  scanHandler_.reset();
   handler_.reset();
   recordBuffer_.reset();
 }
@@ -91,6 +96,10 @@ void EditorWindow::BuildMenu() {
   AddMenuItem(edit, "&Cut\tShift+Del", MenuId::EditCut);
   AddMenuItem(edit, "&Copy\tShift+Ins", MenuId::EditCopy);
   AddMenuItem(edit, "&Paste\tCtrl+Ins", MenuId::EditPaste);
+  QMenu* records = menuBar()->addMenu(QStringLiteral("&Records"));
+  AddMenuItem(records, "&List...", MenuId::RecordsList);
+  AddMenuItem(records, "&Find...", MenuId::RecordsFind);
+  AddMenuItem(records, "&Delete", MenuId::RecordsDelete);
 }
 
 QAction* EditorWindow::AddMenuItem(QMenu* menu, const char* text, int id) {
@@ -191,6 +200,15 @@ void EditorWindow::MenuCommand(int id) {
     case MenuId::EditPaste:
       EditCommand(id);
       break;
+    case MenuId::RecordsList:
+      ListCommand();
+      break;
+    case MenuId::RecordsFind:
+      FindCommand();
+      break;
+    case MenuId::RecordsDelete:
+      DeleteCommand();
+      break;
     default:
       break;
   }
@@ -272,6 +290,7 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   }
   closeAccepted_ = true;
   event->accept();
+  if (list_) list_->close();
   // The owner destroys the window once the loop has ended: a close chosen
   // while a box runs its own loop must not pull the window from under it.
   platform::PostQuitMessage(0);

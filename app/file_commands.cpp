@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "app/editor_window.h"
+#include "app/record_list_window.h"
 #include "errorfile/error_file.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
@@ -62,6 +63,7 @@ void EditorWindow::NewFileCommand() {
   CreateErrorFile(*file_);
   if (file_->GetStatus() == 0) file_->Open(BTR_MODE_NORMAL, "");
   fileOpen_ = file_->GetStatus() == 0;
+  RefreshList();
 }
 
 void EditorWindow::OpenFileCommand() {
@@ -78,6 +80,7 @@ void EditorWindow::OpenFileCommand() {
   // Told now rather than by the first Save's failure.
   if (fileOpen_ && !MayWrite(fileNameBuffer_))
     ShowInformation("The file is read-only: its records can be viewed, but not saved.");
+  RefreshList();
 }
 
 void EditorWindow::CloseFileCommand() {
@@ -91,4 +94,6 @@ void EditorWindow::CloseFileCommand() {
   }
   fileOpen_ = false;
   file_.reset();
+  // The list showed the file that is gone.
+  if (list_) list_->close();
 }

@@ -33,6 +33,7 @@ void EditorWindow::ShowRecord() {
   nameEdit_->setText(FromFileBytes(record.Name));
   textEdit_->ShowText(FromFileBytes(record.Text));
   isNewRecord_ = false;
+  shownNumber_ = record.Number;
 }
 
 void EditorWindow::ResetForm() {
@@ -41,6 +42,7 @@ void EditorWindow::ResetForm() {
   nameEdit_->setText(QString());
   textEdit_->ShowText(QString());
   isNewRecord_ = true;
+  shownNumber_.reset();
   numberEdit_->setFocus(Qt::OtherFocusReason);
   numberEdit_->setSelection(0, 1);
 }
@@ -52,7 +54,11 @@ void EditorWindow::LoadCommand() {
   }
   const std::optional<std::int16_t> number = ReadNumber();
   if (!number) return;
-  file_->BuildKey(&*number);
+  LoadNumber(*number);
+}
+
+void EditorWindow::LoadNumber(std::int16_t number) {
+  file_->BuildKey(&number);
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   if (file_->GetStatus() != 0) return;
   ShowRecord();
@@ -106,6 +112,7 @@ void EditorWindow::SaveCommand() {
     return;
   }
   ResetForm();
+  RefreshList();
 }
 
 void EditorWindow::StepCommand(std::int16_t operation) {

@@ -92,6 +92,9 @@ TEST_F(WindowTest, MenuItems) {
       {MenuId::EditCut, "&Cut\tShift+Del"},
       {MenuId::EditCopy, "&Copy\tShift+Ins"},
       {MenuId::EditPaste, "&Paste\tCtrl+Ins"},
+      {MenuId::RecordsList, "&List..."},
+      {MenuId::RecordsFind, "&Find..."},
+      {MenuId::RecordsDelete, "&Delete"},
   };
   for (const auto& row : rows) {
     QAction* item = Window().MenuItem(row.id);
@@ -102,9 +105,10 @@ TEST_F(WindowTest, MenuItems) {
     EXPECT_TRUE(item->shortcut().isEmpty()) << row.id;
   }
   const QList<QAction*> popups = Window().menuBar()->actions();
-  ASSERT_EQ(popups.size(), 2);
+  ASSERT_EQ(popups.size(), 3);
   EXPECT_EQ(popups[0]->text(), "&File");
   EXPECT_EQ(popups[1]->text(), "&Edit");
+  EXPECT_EQ(popups[2]->text(), "&Records");
 }
 
 TEST_F(WindowTest, TabAndShiftTabGoRoundTheWholeOrder) {

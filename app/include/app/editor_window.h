@@ -16,6 +16,7 @@
 #include <string>
 
 #include "app/file_chooser.h"
+#include "app/text_prompt.h"
 
 class QAction;
 class QLabel;
@@ -25,6 +26,7 @@ class ErrorReporter;
 class NameEdit;
 class NumberEdit;
 class RecordFile;
+class RecordListWindow;
 class StatusHandler;
 class TabEdit;
 
@@ -56,6 +58,16 @@ class EditorWindow : public QMainWindow {
   void ClearCommand();
   void NextCommand();
   void PrevCommand();
+
+  // The Records menu: the list window, finding a text, deleting the record
+  // shown.
+  void ListCommand();
+  void FindCommand();
+  void DeleteCommand();
+  // Find's question; the window starts with Qt's input dialog.
+  void SetTextPrompt(std::unique_ptr<TextPrompt> prompt);
+  // The Records window while it exists; null before the first List.
+  RecordListWindow* RecordList() const { return list_.get(); }
 
   // Whether a close request was allowed; the window is then hidden and the
   // loop asked to end, and whoever owns the window destroys it.
@@ -98,6 +110,12 @@ class EditorWindow : public QMainWindow {
   void ShowRecord();
   void ResetForm();
   void StepCommand(std::int16_t operation);
+  // Load's calls for this number: the form shows the record when it is read.
+  void LoadNumber(std::int16_t number);
+
+  // Records menu.
+  void RefreshList();
+  void LoadFromList(std::int16_t number);
 
   NumberEdit* numberEdit_ = nullptr;
   NameEdit* nameEdit_ = nullptr;
@@ -115,6 +133,16 @@ class EditorWindow : public QMainWindow {
   std::unique_ptr<StatusHandler> handler_;
   std::unique_ptr<std::uint8_t[]> recordBuffer_;
   bool isNewRecord_ = true;
+  // The number of the record the form shows, after a Load, Next or Prev.
+  std::optional<std::int16_t> shownNumber_;
+
+  // The Records window reads through a handler of its own, which reports as
+  // the form's does but takes the end of the file as the end of the list.
+  std::unique_ptr<StatusHandler> scanHandler_;
+  // A window of its own, closed and destroyed with this one.
+  std::unique_ptr<RecordListWindow> list_;
+  std::unique_ptr<TextPrompt> prompt_;
+  QString findText_;
 
   std::unique_ptr<FileChooser> chooser_;
   bool closeAccepted_ = false;

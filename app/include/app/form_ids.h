@@ -26,4 +26,7 @@ inline constexpr int FileNew = 24329;
 inline constexpr int FileOpen = 24330;
 inline constexpr int FileExit = 24340;
 inline constexpr int FileClose = 101;
+inline constexpr int RecordsList = 24401;
+inline constexpr int RecordsFind = 24402;
+inline constexpr int RecordsDelete = 24403;
 }  // namespace MenuId

@@ -1,0 +1,121 @@
+#include "app/record_list_window.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "record_list_model.h"
+
+RecordListWindow::RecordListWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
+  setWindowTitle(QStringLiteral("Records"));
+  setAttribute(Qt::WA_QuitOnClose, false);
+
+  filter_ = new QLineEdit(this);
+  filter_->setPlaceholderText(QStringLiteral("Filter by number or words"));
+  filter_->setAccessibleName(QStringLiteral("Filter"));
+  filter_->setClearButtonEnabled(true);
+
+  model_ = new RecordListModel(this);
+  table_ = new QTableView(this);
+  table_->setModel(model_);
+  table_->setAccessibleName(QStringLiteral("Records"));
+  table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table_->setTabKeyNavigation(false);
+  table_->verticalHeader()->hide();
+  // Fixed row heights: measuring 65,536 rows would cost more than reading them.
+  table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  table_->horizontalHeader()->setStretchLastSection(true);
+  table_->setColumnWidth(0, 80);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(filter_);
+  layout->addWidget(table_);
+
+  connect(filter_, &QLineEdit::textChanged, this, [this](const QString& text) {
+    const std::optional<std::int16_t> current = CurrentNumber();
+    model_->SetFilter(text);
+    SelectNumber(current);
+  });
+  connect(table_, &QTableView::activated, this, [this] { LoadCurrent(); });
+  filter_->installEventFilter(this);
+
+  if (owner != nullptr) {
+    const QRect main = owner->frameGeometry();
+    move(main.right() + 10, main.top());
+  }
+  resize(380, 470);
+}
+
+void RecordListWindow::ShowRecords(std::vector<ScannedRecord> records) {
+  const std::optional<std::int16_t> current = CurrentNumber();
+  model_->SetRecords(std::move(records));
+  SelectNumber(current);
+}
+
+int RecordListWindow::RowCount() const {
+  return model_->rowCount();
+}
+
+std::optional<std::int16_t> RecordListWindow::NumberAt(int row) const {
+  return model_->NumberAt(row);
+}
+
+std::optional<std::int16_t> RecordListWindow::CurrentNumber() const {
+  return model_->NumberAt(table_->currentIndex().row());
+}
+
+void RecordListWindow::SelectNumber(std::optional<std::int16_t> number) {
+  const std::optional<int> row = number ? model_->RowOf(*number) : std::nullopt;
+  const int shown = row.value_or(model_->rowCount() > 0 ? 0 : -1);
+  if (shown < 0) return;
+  table_->setCurrentIndex(model_->index(shown, 0));
+}
+
+void RecordListWindow::LoadCurrent() {
+  if (const std::optional<std::int16_t> number = CurrentNumber()) emit LoadRequested(*number);
+}
+
+bool RecordListWindow::event(QEvent* event) {
+  if (event->type() == QEvent::WindowActivate) {
+    // Records another program added meanwhile come in.
+    emit RefreshRequested();
+  } else if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
+      close();
+      return true;
+    }
+  }
+  return QWidget::event(event);
+}
+
+bool RecordListWindow::eventFilter(QObject* watched, QEvent* event) {
+  // In the filter field, Enter loads the row shown current and the arrows
+  // walk the rows, so that the hands can stay on the keys.
+  if (watched == filter_ && event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    switch (key->key()) {
+      case Qt::Key_Return:
+      case Qt::Key_Enter:
+        LoadCurrent();
+        return true;
+      case Qt::Key_Up:
+      case Qt::Key_Down:
+      case Qt::Key_PageUp:
+      case Qt::Key_PageDown:
+        QCoreApplication::sendEvent(table_, event);
+        return true;
+      case Qt::Key_Escape:
+        close();
+        return true;
+      default:
+        break;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,107 @@
+// The Records menu: the Records window, Find and Delete. Each reaches the
+// file through the record file layer, with the busy retry and the reports
+// of every other command.
+#include <algorithm>
+#include <vector>
+
+#include "app/editor_window.h"
+#include "app/record_list_window.h"
+#include "app/record_scan.h"
+#include "errorfile/number_text.h"
+#include "file_characters.h"
+#include "platform/platform.h"
+#include "recfile/record_file.h"
+#include "record_search.h"
+#include "status/status_handler.h"
+
+void EditorWindow::SetTextPrompt(std::unique_ptr<TextPrompt> prompt) {
+  prompt_ = std::move(prompt);
+}
+
+void EditorWindow::ListCommand() {
+  if (!fileOpen_) {
+    ShowInformation("Please open a file first.");
+    return;
+  }
+  if (!list_) {
+    list_ = std::make_unique<RecordListWindow>(this);
+    connect(list_.get(), &RecordListWindow::LoadRequested, this,
+            [this](std::int16_t number) { LoadFromList(number); });
+    connect(list_.get(), &RecordListWindow::RefreshRequested, this, [this] { RefreshList(); });
+  }
+  std::vector<ScannedRecord> records;
+  if (ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  list_->ShowRecords(std::move(records));
+  list_->show();
+  list_->raise();
+  list_->activateWindow();
+}
+
+void EditorWindow::RefreshList() {
+  if (!list_ || !list_->isVisible()) return;
+  std::vector<ScannedRecord> records;
+  // A failed reading has been reported; the list keeps what it showed.
+  if (fileOpen_ && ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  list_->ShowRecords(std::move(records));
+}
+
+void EditorWindow::LoadFromList(std::int16_t number) {
+  if (!fileOpen_ || !CanClose()) return;
+  LoadNumber(number);
+}
+
+void EditorWindow::FindCommand() {
+  if (!fileOpen_) {
+    ShowInformation("Please open a file first.");
+    return;
+  }
+  const std::optional<QString> typed =
+      prompt_->Ask(this, QStringLiteral("Find"), QStringLiteral("Find what:"), findText_);
+  if (!typed || typed->isEmpty()) return;
+  findText_ = *typed;
+
+  std::vector<ScannedRecord> records;
+  if (ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  const std::optional<std::string> bytes = ToFileBytes(*typed);
+  const std::string needle = bytes ? FoldForSearch(*bytes) : std::string();
+  const auto matches = [&](const ScannedRecord& record) {
+    return bytes && record.Folded.find(needle) != std::string::npos;
+  };
+  // From the record after the one shown, then once round from the start.
+  const auto after = shownNumber_ && !isNewRecord_
+                         ? std::upper_bound(records.begin(), records.end(), *shownNumber_,
+                                            [](std::int16_t n, const ScannedRecord& record) {
+                                              return n < record.Number;
+                                            })
+                         : records.begin();
+  auto found = std::find_if(after, records.end(), matches);
+  if (found == records.end()) {
+    found = std::find_if(records.begin(), after, matches);
+    if (found == after) found = records.end();
+  }
+  if (found == records.end()) {
+    ShowInformation("Not found");
+    return;
+  }
+  if (!CanClose()) return;
+  LoadNumber(found->Number);
+}
+
+void EditorWindow::DeleteCommand() {
+  if (!fileOpen_) {
+    ShowInformation("Please open a file first.");
+    return;
+  }
+  if (isNewRecord_ || !shownNumber_) {
+    ShowInformation("Please load the record to delete first.");
+    return;
+  }
+  const std::string question = "Do you want to delete record " + NumberToText(*shownNumber_) + "?";
+  if (platform::MessageBox(this, question, "Delete Record",
+                           platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
+    return;
+  file_->Delete();
+  if (file_->GetStatus() != BTR_SUCCESS) return;
+  ResetForm();
+  RefreshList();
+}
