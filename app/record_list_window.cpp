@@ -48,7 +48,7 @@ RecordListWindow::RecordListWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
     const QRect main = owner->frameGeometry();
     move(main.right() + 10, main.top());
   }
-  resize(380, 470);
+  resize(330, 470);
 }
 
 void RecordListWindow::ShowRecords(std::vector<ScannedRecord> records) {

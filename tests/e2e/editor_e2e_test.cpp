@@ -137,6 +137,59 @@ TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
   EXPECT_EQ(program->WaitFor(20000), 0);
 }
 
+// The Records window, worked from the keyboard alone: Alt+R, L opens it
+// with the focus in its filter; typing narrows the rows, Enter loads the
+// record shown first into the form, Esc closes it.
+TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
+  const std::string file = dir_.File("BTRIEVE.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(file), 0);
+  apptest::InsertRaw(file, apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"));
+  apptest::InsertRaw(file, apptest::RecordOf(18, "DISK_FULL", "The disk is full"));
+  apptest::InsertRaw(file, apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found"));
+
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+f", "o"});
+  const auto dialog = desktop_.WaitForWindow("File Open");
+  ASSERT_TRUE(dialog);
+  ASSERT_TRUE(desktop_.Focus(*dialog));
+  desktop_.Type("BTRIEVE.ERR");
+  desktop_.Keys({"Return"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("File Open"));
+  ASSERT_TRUE(desktop_.Focus(*window));
+
+  desktop_.Keys({"alt+r", "l"});
+  const auto list = desktop_.WaitForWindow("Records");
+  ASSERT_TRUE(list) << "no Records window";
+  ASSERT_TRUE(desktop_.Focus(*list));
+  desktop_.Type("disk");
+  desktop_.Keys({"Return"});  // loads 18
+  if (const char* shot = std::getenv("VELLUMCRAFT_LIST_SCREENSHOT")) {
+    EXPECT_TRUE(desktop_.ScreenshotOfScreen(shot));
+  }
+  desktop_.Keys({"Escape"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("Records"));
+
+  // The form shows 18: Delete asks about it, and Yes takes it out.
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+r", "d"});
+  const auto question = desktop_.WaitForWindow("Delete Record");
+  ASSERT_TRUE(question) << "no question";
+  ASSERT_TRUE(desktop_.Focus(*question));
+  desktop_.Keys({"Return"});  // Yes, the first button
+  ASSERT_TRUE(desktop_.WaitUntilGone("Delete Record"));
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+  EXPECT_EQ(apptest::ReadRecords(file),
+            (std::vector<apptest::RecordBytes>{
+                apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"),
+                apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found")}));
+}
+
 // The text field's place in the window: below the menu bar, right of its label.
 constexpr int TextFieldX = 300;
 constexpr int TextFieldY = 200;

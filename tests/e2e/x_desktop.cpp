@@ -104,6 +104,10 @@ bool XDesktop::Screenshot(const std::string& window, const std::string& path) {
          0;
 }
 
+bool XDesktop::ScreenshotOfScreen(const std::string& path) {
+  return Screenshot("root", path);
+}
+
 double XDesktop::Variety(const std::string& picture) {
   const std::string convert = testsupport::FindOnPath("convert");
   if (convert.empty()) return 0;

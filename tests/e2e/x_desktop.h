@@ -34,6 +34,8 @@ class XDesktop {
   void Type(const std::string& text);
   // Saves a picture of the window (ImageMagick's import).
   bool Screenshot(const std::string& window, const std::string& path);
+  // The same of the whole screen.
+  bool ScreenshotOfScreen(const std::string& path);
   // How much the picture's pixels differ from one another (ImageMagick's
   // standard deviation, 0 to 1); 0 for a window nobody drew, or none at all.
   double Variety(const std::string& picture);
