@@ -34,6 +34,17 @@ constexpr Ratio Ratios[] = {
     {"import", "ErrfileImport", "RawImport", 1.50},
 };
 
+// A figure with a goal of its own rather than a peer's.
+struct Limit {
+  const char* name;
+  const char* benchmark;
+  double goalSeconds;
+};
+
+constexpr Limit Limits[] = {
+    {"list_window", "WindowList", 0.3},
+};
+
 std::optional<double> Median(std::vector<double> values) {
   if (values.empty()) return std::nullopt;
   std::sort(values.begin(), values.end());
@@ -90,6 +101,18 @@ void SummaryReporter::PrintSummary(std::ostream& out) const {
     // Judged as shown, to two decimals.
     if (std::stod(shown) > ratio.goal)
       missed += std::string(" ") + ratio.name + " (goal " + Format("%.2f", ratio.goal) + ")";
+  }
+  for (const Limit& limit : Limits) {
+    const std::optional<double> seconds = value(limit.benchmark, nullptr);
+    if (!seconds) {
+      unmeasured += std::string(" ") + limit.name;
+      continue;
+    }
+    const std::string shown = Format("%.3f", *seconds);
+    out << "figure " << limit.name << ' ' << shown << " s\n";
+    if (std::stod(shown) > limit.goalSeconds)
+      missed +=
+          std::string(" ") + limit.name + " (goal " + Format("%.3f", limit.goalSeconds) + " s)";
   }
   out << "goals missed:" << (missed.empty() ? " none" : missed) << '\n';
   if (!unmeasured.empty()) out << "not measured:" << unmeasured << '\n';

@@ -13,6 +13,7 @@
 #include "app/editor_window.h"
 #include "app/file_chooser.h"
 #include "app/form_ids.h"
+#include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "engine_calls.h"
 #include "environment.h"
@@ -221,6 +222,27 @@ void WindowSaveCalls(benchmark::State& state) {
   if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
 }
 
+// Records > List on the largest file: from the command to the window shown
+// with every row, as the user waits for it.
+void WindowList(benchmark::State& state) {
+  EditorWindow& window = WindowOn(ReadFile());
+  const int boxes = TheBoxes().shown;
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    window.MenuCommand(MenuId::RecordsList);
+    QApplication::processEvents();
+    state.SetIterationTime(SecondsSince(start));
+    RecordListWindow* list = window.RecordList();
+    if (list == nullptr || list->RowCount() != 65536) {
+      state.SkipWithError("the list is not whole");
+      break;
+    }
+    list->close();
+    QApplication::processEvents();
+  }
+  if (TheBoxes().shown != boxes) state.SkipWithError("the list asked or reported");
+}
+
 void Manual(benchmark::internal::Benchmark* b) {
   b->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 }
@@ -235,6 +257,7 @@ BENCHMARK(WindowNext)->Apply(Manual);
 BENCHMARK(WindowNextCalls)->Apply(Manual);
 BENCHMARK(WindowSave)->Apply(ManualDurable);
 BENCHMARK(WindowSaveCalls)->Apply(ManualDurable);
+BENCHMARK(WindowList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench
