@@ -5,9 +5,17 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "record_list_model.h"
+
+namespace {
+
+// How long after its showing an activation counts as the showing's own.
+constexpr int FreshFor = 500;
+
+}  // namespace
 
 RecordListWindow::RecordListWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
   setWindowTitle(QStringLiteral("Records"));
@@ -57,6 +65,15 @@ void RecordListWindow::ShowRecords(std::vector<ScannedRecord> records) {
   SelectNumber(current);
 }
 
+void RecordListWindow::ShowFresh() {
+  fresh_ = true;
+  // Only the activation that comes with the showing: a later one reads anew.
+  QTimer::singleShot(FreshFor, this, [this] { fresh_ = false; });
+  show();
+  raise();
+  activateWindow();
+}
+
 int RecordListWindow::RowCount() const {
   return model_->rowCount();
 }
@@ -83,7 +100,8 @@ void RecordListWindow::LoadCurrent() {
 bool RecordListWindow::event(QEvent* event) {
   if (event->type() == QEvent::WindowActivate) {
     // Records another program added meanwhile come in.
-    emit RefreshRequested();
+    if (!fresh_) emit RefreshRequested();
+    fresh_ = false;
   } else if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {

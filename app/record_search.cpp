@@ -34,11 +34,17 @@ const std::array<char, 256>& FoldTable() {
 
 }  // namespace
 
-std::string FoldForSearch(std::string_view bytes) {
+void AppendFolded(std::string& folded, std::string_view bytes) {
   const std::array<char, 256>& table = FoldTable();
-  std::string folded(bytes.size(), '\0');
+  const std::size_t start = folded.size();
+  folded.resize(start + bytes.size());
   for (std::size_t i = 0; i < bytes.size(); ++i)
-    folded[i] = table[static_cast<std::uint8_t>(bytes[i])];
+    folded[start + i] = table[static_cast<std::uint8_t>(bytes[i])];
+}
+
+std::string FoldForSearch(std::string_view bytes) {
+  std::string folded;
+  AppendFolded(folded, bytes);
   return folded;
 }
 

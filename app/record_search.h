@@ -12,6 +12,8 @@
 
 // The bytes with each letter folded to its plain small form.
 std::string FoldForSearch(std::string_view bytes);
+// The same, appended to folded.
+void AppendFolded(std::string& folded, std::string_view bytes);
 
 // The words of what the user typed, folded; none when it holds a character
 // the file cannot hold (no record can contain it).

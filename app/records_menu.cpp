@@ -32,9 +32,7 @@ void EditorWindow::ListCommand() {
   std::vector<ScannedRecord> records;
   if (ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
   list_->ShowRecords(std::move(records));
-  list_->show();
-  list_->raise();
-  list_->activateWindow();
+  list_->ShowFresh();
 }
 
 void EditorWindow::RefreshList() {

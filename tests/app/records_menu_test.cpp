@@ -175,7 +175,9 @@ TEST_F(RecordsMenu, TheListFollowsSavesDeletesAndOtherPrograms) {
   const testsupport::ProgramResult added = testsupport::RunProgram(
       {testsupport::BuiltProgram("errfile"), "set", path_, "99", "--name", "Added"});
   ASSERT_EQ(added.exitStatus, 0) << added.err;
-  // The offscreen platform moves no activation between windows by itself.
+  // Later than the activation that came with the showing; the offscreen
+  // platform moves no activation between windows by itself.
+  QTest::qWait(600);
   QApplication::setActiveWindow(&Window());
   QApplication::setActiveWindow(&list);
   ASSERT_EQ(QApplication::activeWindow(), &list);

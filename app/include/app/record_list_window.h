@@ -24,6 +24,9 @@ class RecordListWindow : public QWidget {
 
   // Shows these records, keeping the filter and the current number.
   void ShowRecords(std::vector<ScannedRecord> records);
+  // Shows the window, raised and active, with the records just given: the
+  // activation that comes with it asks for no second reading.
+  void ShowFresh();
 
   QLineEdit* FilterField() const { return filter_; }
   QTableView* Table() const { return table_; }
@@ -46,4 +49,5 @@ class RecordListWindow : public QWidget {
   QLineEdit* filter_ = nullptr;
   QTableView* table_ = nullptr;
   RecordListModel* model_ = nullptr;
+  bool fresh_ = false;
 };
