@@ -43,7 +43,7 @@ void RecordFile::SetReporting(bool enabled) {
   if (handler_ != nullptr) handler_->SetEnabled(enabled);
 }
 
-void RecordFile::CallWithoutData(std::uint8_t operation) {
+void RecordFile::CallWithoutData(std::uint8_t operation, std::int8_t keyNumber) {
   // As for Close: the word and its length start from zero on every attempt,
   // so no attempt can claim more room than the word has.
   std::uint16_t scratchWord = 0;
@@ -52,22 +52,26 @@ void RecordFile::CallWithoutData(std::uint8_t operation) {
     scratchWord = 0;
     length = 0;
     status_ = CallRecordManager(operation, positionBlock_.data(), &scratchWord, &length,
-                                &scratchWord, 0, static_cast<std::int8_t>(keyNumber_));
+                                &scratchWord, 0, keyNumber);
   } while (ShouldRetry(status_, operation, fileName_));
 }
 
 void RecordFile::Delete() {
-  CallWithoutData(BTR_OP_DELETE);
+  CallWithoutData(BTR_OP_DELETE, static_cast<std::int8_t>(keyNumber_));
 }
 
 void RecordFile::BeginTransaction() {
-  CallWithoutData(BTR_OP_BEGIN_TRANSACTION);
+  CallWithoutData(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_WRITE);
+}
+
+void RecordFile::BeginReadTransaction() {
+  CallWithoutData(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_READ);
 }
 
 void RecordFile::EndTransaction() {
-  CallWithoutData(BTR_OP_END_TRANSACTION);
+  CallWithoutData(BTR_OP_END_TRANSACTION, BTR_TRANSACTION_WRITE);
 }
 
 void RecordFile::AbortTransaction() {
-  CallWithoutData(BTR_OP_ABORT_TRANSACTION);
+  CallWithoutData(BTR_OP_ABORT_TRANSACTION, BTR_TRANSACTION_WRITE);
 }

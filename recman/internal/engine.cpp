@@ -104,7 +104,7 @@ std::int16_t Engine::Call(std::uint16_t operation, const CallBuffers& buffers) {
     case BTR_OP_VERSION:
       return Version(buffers);
     case BTR_OP_BEGIN_TRANSACTION:
-      return transaction_.Begin();
+      return transaction_.Begin(buffers.keyNumber == BTR_TRANSACTION_READ);
     case BTR_OP_END_TRANSACTION:
       return transaction_.End();
     case BTR_OP_ABORT_TRANSACTION:
@@ -179,6 +179,8 @@ std::int16_t Engine::OnHandle(std::uint16_t operation, const CallBuffers& buffer
   }
   if (operation < BTR_OP_INSERT || operation > BTR_OP_STAT || operation == BTR_OP_CREATE)
     return BTR_INVALID_OPERATION;
+  const bool writes =
+      operation == BTR_OP_INSERT || operation == BTR_OP_UPDATE || operation == BTR_OP_DELETE;
 
   const auto handle = handles_.Find(buffers.positionBlock);
   if (!handle) return BTR_FILE_NOT_OPEN;
@@ -186,6 +188,7 @@ std::int16_t Engine::OnHandle(std::uint16_t operation, const CallBuffers& buffer
   if (handle->closed) return BTR_FILE_NOT_OPEN;
   std::lock_guard fileLock(handle->file->mutex);
   if (!handle->file->store) return BTR_FILE_NOT_OPEN;
+  if (writes && transaction_.ReadOnly()) return BTR_ACCESS_DENIED;
   if (const std::int16_t status = transaction_.Join(handle->file); status != BTR_SUCCESS)
     return status;
 

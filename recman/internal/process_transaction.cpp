@@ -4,10 +4,11 @@
 
 namespace recman {
 
-std::int16_t ProcessTransaction::Begin() {
+std::int16_t ProcessTransaction::Begin(bool readOnly) {
   std::lock_guard lock(mutex_);
   if (active_) return BTR_TRANSACTION_ACTIVE;
   ++generation_;
+  readOnly_ = readOnly;
   active_ = true;
   return BTR_SUCCESS;
 }
@@ -27,7 +28,7 @@ std::int16_t ProcessTransaction::Join(const std::shared_ptr<OpenFile>& file) {
   if (file->transaction == generation_) {
     return file->store->TransactionLost() ? BTR_AUTOMATIC_TRANSACTION_ABORT : BTR_SUCCESS;
   }
-  if (const std::int16_t status = file->store->BeginTransaction(); status != BTR_SUCCESS)
+  if (const std::int16_t status = file->store->BeginTransaction(readOnly_); status != BTR_SUCCESS)
     return status;
   file->transaction = generation_;
   joined_.push_back(file);

@@ -81,6 +81,7 @@ int RecordStatements::PrepareAll(sqlite3* db, const FileDefinition& definition) 
       // Immediate: a write later in the transaction could not take the lock
       // any more once another process has committed since our first read.
       {readOnly ? "BEGIN" : "BEGIN IMMEDIATE", &begin},
+      {"BEGIN", &beginRead},
       {"COMMIT", &commit},
       {"ROLLBACK", &rollback},
   };

@@ -48,6 +48,7 @@ class RecordStatements {
   Statement keysById;
   Statement count;
   Statement begin;
+  Statement beginRead;  // deferred: the snapshot comes with the first read
   Statement commit;
   Statement rollback;
 

@@ -189,8 +189,9 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
   return BTR_SUCCESS;
 }
 
-std::int16_t RecordStore::BeginTransaction() {
-  if (const int rc = Run(statements_.begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
+std::int16_t RecordStore::BeginTransaction(bool readOnly) {
+  if (const int rc = Run(readOnly ? statements_.beginRead : statements_.begin); rc != SQLITE_OK)
+    return StatusFromSqlite(rc);
   inTransaction_ = true;
   return BTR_SUCCESS;
 }

@@ -68,8 +68,9 @@ class RecordStore {
   // maxProblems problems, in words; answers the status of a failed read.
   std::int16_t CheckIntegrity(std::size_t maxProblems, std::vector<std::string>& problems);
 
-  // The process-wide transaction's part in this file.
-  std::int16_t BeginTransaction();
+  // The process-wide transaction's part in this file; a read one takes no
+  // lock and reads one snapshot from the first read on.
+  std::int16_t BeginTransaction(bool readOnly);
   std::int16_t CommitTransaction();
   void RollbackTransaction();
   // SQLite rolled the transaction back on its own after a failure.

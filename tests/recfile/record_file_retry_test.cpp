@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct CallCase {
   std::uint16_t operationSent;
   std::uint8_t operationReported;
   bool statFollows = false;  // a successful open goes on to read the statistics
+  std::optional<std::int8_t> keyNumberSent = std::nullopt;
 };
 
 std::array<std::uint8_t, 665> statBuffer;
@@ -44,7 +46,10 @@ const std::vector<CallCase>& CallCases() {
       {"close", true, [](RecordFile& f) { f.Close(); }, 1, 1},
       {"get first", true, [](RecordFile& f) { f.GetRecord(BTR_OP_GET_FIRST, 0); }, 12, 12},
       {"delete", true, [](RecordFile& f) { f.Delete(); }, 4, 4},
-      {"begin transaction", true, [](RecordFile& f) { f.BeginTransaction(); }, 19, 19},
+      {"begin transaction", true, [](RecordFile& f) { f.BeginTransaction(); }, 19, 19, false,
+       BTR_TRANSACTION_WRITE},
+      {"begin read transaction", true, [](RecordFile& f) { f.BeginReadTransaction(); }, 19, 19,
+       false, BTR_TRANSACTION_READ},
       {"end transaction", true, [](RecordFile& f) { f.EndTransaction(); }, 20, 20},
       {"abort transaction", true, [](RecordFile& f) { f.AbortTransaction(); }, 21, 21},
   };
@@ -98,6 +103,9 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
       EXPECT_EQ(call->DataBuffer, first.DataBuffer) << c.name;
       EXPECT_EQ(call->KeyLength, first.KeyLength) << c.name;
       EXPECT_EQ(call->KeyNumber, first.KeyNumber) << c.name;
+      if (c.keyNumberSent) {
+        EXPECT_EQ(call->KeyNumber, *c.keyNumberSent) << c.name;
+      }
     }
     if (HandsOnlyAScratchWord(c.operationSent)) {
       EXPECT_EQ(second.DataLengthIn, 0) << c.name;
@@ -119,8 +127,8 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
 
 // The first data length of each call, before any attempt changed it.
 TEST_F(RecfileRetry, FirstAttemptsHandOverTheirOwnLengths) {
-  const std::vector<std::uint16_t> expected = {5,   665, 984, 984, 984, 984, 984, 984,
-                                               984, 32,  0,   984, 0,   0,   0,   0};
+  const std::vector<std::uint16_t> expected = {5,  665, 984, 984, 984, 984, 984, 984, 984,
+                                               32, 0,   984, 0,   0,   0,   0,   0};
   ASSERT_EQ(expected.size(), CallCases().size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     const CallCase& c = CallCases()[i];

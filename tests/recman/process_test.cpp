@@ -136,6 +136,60 @@ TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
   EXPECT_EQ(number, 2);
 }
 
+// A scan in a read transaction reads one snapshot: another process's
+// transaction that inserts one record and deletes another meanwhile is not
+// held up, and the scan sees neither half of it.
+TEST_F(ProcessTest, AReadTransactionSeesOneSnapshotAndLocksNoWriterOut) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  for (const std::int16_t n : {std::int16_t{1}, std::int16_t{2}, std::int16_t{4}})
+    ASSERT_EQ(file.Insert(n), 0);
+  LineChild child = StartChild(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_READ), 0);
+  std::int16_t number = 0;
+  ASSERT_EQ(file.Get(BTR_OP_GET_FIRST, number), 0);
+  EXPECT_EQ(number, 1);
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(child.Ask("begin"), "0");
+  EXPECT_EQ(child.Ask("insert 3"), "0");
+  EXPECT_EQ(child.Ask("delete 2"), "0");
+  EXPECT_EQ(child.Ask("end"), "0");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+
+  std::vector<std::int16_t> seen = {number};
+  while (file.Get(BTR_OP_GET_NEXT, number) == 0)
+    seen.push_back(number);
+  EXPECT_EQ(seen, (std::vector<std::int16_t>{1, 2, 4}));
+  number = 3;
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
+  // Nothing may be written in it, and nothing is.
+  EXPECT_EQ(file.Insert(7), 46);
+  number = 4;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+  EXPECT_EQ(file.Update(4, "changed"), 46);
+  EXPECT_EQ(file.Delete(), 46);
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 37);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
+
+  // After its end the reader sees the writer's whole transaction.
+  seen.clear();
+  for (std::uint16_t op = BTR_OP_GET_FIRST; file.Get(op, number) == 0; op = BTR_OP_GET_NEXT)
+    seen.push_back(number);
+  EXPECT_EQ(seen, (std::vector<std::int16_t>{1, 3, 4}));
+  number = 7;
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
+  std::string name;
+  number = 4;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(name, "");
+  // Abort ends one as well, and writes work again.
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_READ), 0);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION), 0);
+  EXPECT_EQ(file.Insert(7), 0);
+}
+
 // A child made by fork alone inherits the parent's memory, connections
 // included; the engine must not let it use them.
 TEST_F(ProcessTest, AForkedChildCannotUseTheParentsBlocks) {

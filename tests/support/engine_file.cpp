@@ -207,10 +207,10 @@ std::int16_t EngineFile::Stat(std::vector<std::uint8_t>& statistics) {
   return status;
 }
 
-std::int16_t EngineFile::TransactionCall(std::uint16_t operation) {
+std::int16_t EngineFile::TransactionCall(std::uint16_t operation, std::int8_t keyNumber) {
   std::array<std::uint8_t, BTR_POSITION_BLOCK_SIZE> block{};
   std::uint16_t length = 0;
-  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, 0);
+  return BTRCALL(operation, block.data(), nullptr, &length, nullptr, 0, keyNumber);
 }
 
 }  // namespace testsupport

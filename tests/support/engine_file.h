@@ -82,8 +82,9 @@ class EngineFile {
   // BTR_END_OF_FILE after the last, 0 when visit stopped, else the failure.
   std::int16_t ForEachRecord(const std::function<bool(std::span<const std::uint8_t>)>& visit);
   std::int16_t Stat(std::vector<std::uint8_t>& statistics);
-  // Begin, end or abort, which need no open file.
-  static std::int16_t TransactionCall(std::uint16_t operation);
+  // Begin, end or abort, which need no open file; keyNumber picks the kind.
+  static std::int16_t TransactionCall(std::uint16_t operation,
+                                      std::int8_t keyNumber = BTR_TRANSACTION_WRITE);
 
   std::array<std::uint8_t, BTR_POSITION_BLOCK_SIZE>& Block() { return block_; }
 

@@ -74,10 +74,13 @@ class RecordFile {
   void SetReporting(bool enabled);
 
   // Beyond what the editor needs, for tools that keep such files: delete the
-  // current record, and make a run of writes to the files this process has
-  // open all or nothing.
+  // current record, make a run of writes to the files this process has open
+  // all or nothing, or make a run of reads see one unchanging snapshot of
+  // each file without locking other processes' writers out (a write in it
+  // answers BTR_ACCESS_DENIED). End and Abort finish either kind.
   void Delete();
   void BeginTransaction();
+  void BeginReadTransaction();
   void EndTransaction();
   void AbortTransaction();
 
@@ -120,7 +123,7 @@ class RecordFile {
   void TakeLayoutFromStatistics(const std::uint8_t* statistics);
   void WriteRecord(std::uint8_t operation);
   // An operation that hands the record manager no data.
-  void CallWithoutData(std::uint8_t operation);
+  void CallWithoutData(std::uint8_t operation, std::int8_t keyNumber);
   void JustifyInto(KeyString& working, const KeySegment& segment) const;
   // The bytes that may really be touched: 0 while a buffer is missing, as
   // after an allocation failure.

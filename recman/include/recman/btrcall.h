@@ -76,10 +76,17 @@
  *    6, and the length to *dataLength. keyBuffer is not used. 0; 22 (as much
  *    as fits is copied).
  * 19 Begin, 20 end, 21 abort a transaction over every file this process
- *    uses until it ends; no buffer is used. Each file's part is all or
- *    nothing; across files see the file format document. 0; 37 one is
- *    active (19); 39 none is (20, 21); 85 (on the first operation on a file
- *    whose write lock another process holds).
+ *    uses until it ends; no buffer is used. keyNumber of 19: 0 the write
+ *    transaction, BTR_TRANSACTION_READ the read transaction (any other
+ *    number: the write transaction).
+ *    Write: each file's part is all or nothing; across files see the file
+ *    format document. 0; 37 one is active (19); 39 none is (20, 21); 85 (on
+ *    the first operation on a file whose write lock another process holds).
+ *    Read: every read of every file the process uses sees one snapshot of
+ *    that file, taken at its first read after 19, until 20 or 21 (both only
+ *    end it). No write lock is taken: other processes' writers go on, and
+ *    what they commit meanwhile is not seen. Insert, update and delete
+ *    answer 46 and write nothing. 0; 37; 39.
  * 26 Version. Writes 5 bytes to dataBuffer: version and revision (16-bit
  *    little-endian) and 'V'. 0; 22.
  *
@@ -128,6 +135,9 @@ BTR_DEFINE(uint16_t, BTR_OP_BEGIN_TRANSACTION, 19)
 BTR_DEFINE(uint16_t, BTR_OP_END_TRANSACTION, 20)
 BTR_DEFINE(uint16_t, BTR_OP_ABORT_TRANSACTION, 21)
 BTR_DEFINE(uint16_t, BTR_OP_VERSION, 26)
+/* Transaction kinds, passed as the key number of BTR_OP_BEGIN_TRANSACTION. */
+BTR_DEFINE(int8_t, BTR_TRANSACTION_WRITE, 0)
+BTR_DEFINE(int8_t, BTR_TRANSACTION_READ, 1) /* one snapshot, no write lock, no writes */
 /* Added to a read (5 to 13): the key without the record. */
 BTR_DEFINE(uint16_t, BTR_KEY_ONLY_BIAS, 50)
 
