@@ -1,0 +1,23 @@
+// What the commands share: checks of their arguments and the names in
+// their messages.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "commands.h"
+#include "errorfile/error_record.h"
+#include "tool/message.h"
+
+// The record file layer keeps 79 characters of a path: a longer one would
+// name another file. False, said, when it does not fit.
+bool PathFits(const std::string& path);
+// The NUMBER of a command that reads or deletes one record; none, said,
+// when it is not a 16-bit number.
+std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
+// --format, else from the other file's extension, else csv.
+std::string FormatOf(const CommandOptions& options, const std::string& otherFile);
+Message MessageOf(const ErrorRecord& record);
+// "FILE has no record NUMBER", said; the exit status for it.
+ExitStatus NoRecord(const CommandOptions& options, std::int16_t number);
