@@ -8,6 +8,7 @@
 
 #include "commands.h"
 #include "errorfile/error_record.h"
+#include "tool/error_file.h"
 #include "tool/message.h"
 
 // The record file layer keeps 79 characters of a path: a longer one would
@@ -19,5 +20,6 @@ std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
 // --format, else from the other file's extension, else csv.
 std::string FormatOf(const CommandOptions& options, const std::string& otherFile);
 Message MessageOf(const ErrorRecord& record);
-// "FILE has no record NUMBER", said; the exit status for it.
-ExitStatus NoRecord(const CommandOptions& options, std::int16_t number);
+// Reads the record of number: Done, or NoSuchRecord (said), or a failure
+// (reported).
+ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number);

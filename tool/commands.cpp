@@ -34,9 +34,25 @@ Message MessageOf(const ErrorRecord& record) {
   return {record.Number, cp1252::ToUtf8(record.Name), cp1252::ToUtf8(record.Text)};
 }
 
+namespace {
+
 ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
   Say(options.File + " has no record " + std::to_string(number));
   return ExitStatus::NoSuchRecord;
+}
+
+}  // namespace
+
+ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number) {
+  switch (file.Find(number)) {
+    case ErrorFile::Lookup::Absent:
+      return NoRecord(options, number);
+    case ErrorFile::Lookup::Failed:
+      return ExitStatus::RecordManagerFailure;
+    case ErrorFile::Lookup::Found:
+      break;
+  }
+  return ExitStatus::Done;
 }
 
 ExitStatus NewCommand(const CommandOptions& options) {
@@ -71,14 +87,8 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
   if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
-  switch (file.Find(*number)) {
-    case ErrorFile::Lookup::Absent:
-      return NoRecord(options, *number);
-    case ErrorFile::Lookup::Failed:
-      return ExitStatus::RecordManagerFailure;
-    case ErrorFile::Lookup::Found:
-      break;
-  }
+  if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
+    return read;
   const ErrorRecord record = file.Current();
   Output out;
   out.Write(Visible(cp1252::ToUtf8(record.Name)) + '\n' + Visible(cp1252::ToUtf8(record.Text)) +
@@ -127,13 +137,7 @@ ExitStatus DeleteCommand(const CommandOptions& options) {
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
   if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
-  switch (file.Find(*number)) {
-    case ErrorFile::Lookup::Absent:
-      return NoRecord(options, *number);
-    case ErrorFile::Lookup::Failed:
-      return ExitStatus::RecordManagerFailure;
-    case ErrorFile::Lookup::Found:
-      break;
-  }
+  if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
+    return read;
   return file.Delete() ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
