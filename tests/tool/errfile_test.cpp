@@ -538,14 +538,15 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
   }
 }
 
+// The input never ends: only a look at the target first can answer.
 TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
-  const std::string input = dir_.File("bad.csv");
-  std::ofstream(input) << "number,name,text\r\n99999,X,y\r\n";
-  const ProgramResult result = Run({"import", dir_.File("missing.err"), input});
-  EXPECT_EQ(result.exitStatus, 1);
-  EXPECT_NE(result.err.find("Btrieve Error # 12 - File not found"), std::string::npos)
-      << result.err;
-  EXPECT_EQ(result.err.find("99999"), std::string::npos) << result.err;
+  TerminalChild child(
+      {testsupport::BuiltProgram("errfile"), "import", dir_.File("missing.err"), "-"},
+      testsupport::OnTerminal::Error);
+  child.Write("number,name,text\r\n99999,X,y\r\n");
+  EXPECT_TRUE(child.WaitFor("Btrieve Error # 12 - File not found", 5000)) << child.Terminal();
+  EXPECT_EQ(child.Wait(), 1);
+  EXPECT_EQ(child.Terminal().find("99999"), std::string::npos) << child.Terminal();
 }
 
 // Rows trickle in through a pipe: the bar shows while they are read.
