@@ -4,6 +4,7 @@ BUILD       ?= build
 ASAN_BUILD  ?= build-asan
 BENCH_BUILD ?= build-release
 FUZZ_BUILD  ?= build-fuzz
+PACKAGE_BUILD ?= build-package
 FUZZ_SECONDS ?= 60
 # nproc can count more processors than the machine lets us use; more than
 # four jobs only adds memory pressure and timing noise to the tests.
@@ -13,7 +14,7 @@ CMAKE_FLAGS ?=
 # machine, where a newer compiler may warn about what this one does not.
 WERROR      ?= OFF
 
-.PHONY: deps configure build run test test-asan test-reliability fuzz bench format format-check clean
+.PHONY: deps configure build run test test-asan test-reliability fuzz bench package format format-check clean
 
 deps:
 	@scripts/install-deps
@@ -58,6 +59,14 @@ bench: deps
 	@mkdir -p $(BUILD)/bench
 	@bench/run $(BENCH_BUILD) $(BUILD)/bench
 
+# A Debian package of a release build without the tests, in $(PACKAGE_BUILD):
+# both programs, desktop entry, icon, manual pages and bash completion.
+package: deps
+	@cmake -S . -B $(PACKAGE_BUILD) -DCMAKE_BUILD_TYPE=Release -DVELLUMCRAFT_BUILD_TESTS=OFF >/dev/null
+	@cmake --build $(PACKAGE_BUILD) -j $(JOBS)
+	@cd $(PACKAGE_BUILD) && cpack -G DEB
+	@ls $(PACKAGE_BUILD)/*.deb
+
 # Every C++ file git knows, with the root's .clang-format; no build needed.
 FORMAT_SOURCES = git ls-files -z -- '*.cpp' '*.h'
 
@@ -68,4 +77,4 @@ format-check: deps
 	@$(FORMAT_SOURCES) | xargs -0 clang-format --dry-run --Werror
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(PACKAGE_BUILD)

@@ -123,4 +123,20 @@ const std::string& BenchFiles::ImportCsv() {
   return csv_;
 }
 
+const std::string& BenchFiles::ImportJson() {
+  if (json_.empty()) {
+    json_ = PathOf("import.json");
+    std::ofstream out(json_, std::ios::binary);
+    out << "[";
+    for (int n = -32768; n <= 32767; ++n) {
+      const auto number = static_cast<std::int16_t>(n);
+      out << (n == -32768 ? "\n  " : ",\n  ") << "{\"number\":" << number << ",\"name\":\""
+          << NameOf(number) << "\",\"text\":\"" << TextOf(number) << "\"}";
+    }
+    out << "\n]\n";
+    if (!out.flush()) Fail("writing " + json_, errno);
+  }
+  return json_;
+}
+
 }  // namespace bench

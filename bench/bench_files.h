@@ -39,6 +39,8 @@ class BenchFiles {
   const std::string& EmptyFile();
   // Every number, with the same names and texts as the read files.
   const std::string& ImportCsv();
+  // The same records as a JSON array, one object a line.
+  const std::string& ImportJson();
 
  private:
   void Build(const std::string& path, const std::vector<std::int16_t>& numbers);
@@ -48,6 +50,7 @@ class BenchFiles {
   std::string writes_;
   std::string empty_;
   std::string csv_;
+  std::string json_;
 };
 
 }  // namespace bench

@@ -111,6 +111,11 @@ void ErrfileImport(benchmark::State& state) {
   Import(state, {VELLUMCRAFT_ERRFILE, "import", files.PathOf("IMPORT.ERR"), files.ImportCsv()});
 }
 
+void ErrfileImportJson(benchmark::State& state) {
+  BenchFiles& files = Environment::Get().Files();
+  Import(state, {VELLUMCRAFT_ERRFILE, "import", files.PathOf("IMPORT.ERR"), files.ImportJson()});
+}
+
 void RawImport(benchmark::State& state) {
   Import(state, {VELLUMCRAFT_IMPORT_ANCHOR, Environment::Get().Files().PathOf("IMPORT.ERR")});
 }
@@ -126,6 +131,11 @@ BENCHMARK(QtAnchorStartup)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ErrfileImport)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ErrfileImportJson)
     ->Iterations(1)
     ->Repetitions(5)
     ->UseManualTime()

@@ -32,6 +32,9 @@ constexpr Ratio Ratios[] = {
     {"save", "WindowSave", "WindowSaveCalls", 1.20},
     {"next_cmd", "WindowNext", "WindowNextCalls", 1.50},
     {"import", "ErrfileImport", "RawImport", 1.50},
+    {"import_json", "ErrfileImportJson", "ErrfileImport", 1.30},
+    {"list", "ErrfileList", "ShellListAnchor", 1.10},
+    {"export", "ErrfileExport", "ShellExportAnchor", 1.10},
 };
 
 // A figure with a goal of its own rather than a peer's.
@@ -113,6 +116,16 @@ void SummaryReporter::PrintSummary(std::ostream& out) const {
     if (std::stod(shown) > limit.goalSeconds)
       missed +=
           std::string(" ") + limit.name + " (goal " + Format("%.3f", limit.goalSeconds) + " s)";
+  }
+  // Not a ratio: export's own peak, against a fixed goal.
+  constexpr double ExportRssGoalMiB = 20;
+  if (const std::optional<double> rss = value("ErrfileExport", "peak_rss_kib")) {
+    const std::string shown = Format("%.1f", *rss / 1024);
+    out << "rss_export " << shown << " MiB\n";
+    if (std::stod(shown) >= ExportRssGoalMiB)
+      missed += " rss_export (goal " + Format("%.0f", ExportRssGoalMiB) + " MiB)";
+  } else {
+    unmeasured += " rss_export";
   }
   out << "goals missed:" << (missed.empty() ? " none" : missed) << '\n';
   if (!unmeasured.empty()) out << "not measured:" << unmeasured << '\n';

@@ -8,9 +8,26 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 #include "tests/support/spawn_arguments.h"
 
 namespace bench {
+namespace {
+
+long ImagePeakKiB(const std::string& status) {
+  std::ifstream in(status);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.starts_with("VmHWM:")) return std::atol(line.c_str() + 6);
+  }
+  return 0;
+}
+
+}  // namespace
 
 TimedChild::TimedChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        const std::string& folder, const std::string& outputFile, int outputFd) {
@@ -48,7 +65,14 @@ TimedChild::~TimedChild() {
 std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0 || pidFd_ < 0) return std::nullopt;
   pollfd exited{pidFd_, POLLIN, 0};
-  if (poll(&exited, 1, static_cast<int>(timeout.count())) != 1) return std::nullopt;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  long imagePeak = 0;
+  const std::string statusFile = "/proc/" + std::to_string(pid_) + "/status";
+  for (;;) {
+    imagePeak = std::max(imagePeak, ImagePeakKiB(statusFile));
+    if (poll(&exited, 1, 2) == 1) break;
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+  }
   const auto end = std::chrono::steady_clock::now();
   int status = 0;
   rusage usage{};
@@ -58,6 +82,7 @@ std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
   result.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   result.seconds = std::chrono::duration<double>(end - start_).count();
   result.peakResidentKiB = usage.ru_maxrss;
+  result.imagePeakKiB = imagePeak;
   return result;
 }
 

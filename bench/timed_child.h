@@ -16,6 +16,10 @@ struct ChildResult {
   int exitStatus = -1;  // -1 when a signal ended it or it never ran
   double seconds = 0;
   long peakResidentKiB = 0;
+  // The peak of the program's own image (VmHWM), sampled every few
+  // milliseconds until its exit: wait4's peak also counts the memory of
+  // this process that the spawn started from.
+  long imagePeakKiB = 0;
 };
 
 class TimedChild {

@@ -1,38 +1,19 @@
 #include "commands.h"
 
-#include <cstdio>
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <set>
-#include <sstream>
-#include <vector>
-
+#include "command_helpers.h"
 #include "errorfile/cp1252.h"
-#include "progress_bar.h"
-#include "tool/c_header.h"
-#include "tool/csv_format.h"
+#include "output.h"
+#include "say.h"
 #include "tool/error_file.h"
-#include "tool/json_format.h"
 #include "tool/record_rules.h"
+#include "tool/visible_text.h"
 
-namespace {
-
-constexpr std::size_t ProblemsShown = 10;
-
-void Say(const std::string& text) {
-  std::fprintf(stderr, "errfile: %s\n", text.c_str());
-}
-
-// The record file layer keeps 79 characters of a path: a longer one would
-// name another file.
 bool PathFits(const std::string& path) {
   if (path.size() <= ErrorFile::MaxPathLength) return true;
   Say("path is longer than " + std::to_string(ErrorFile::MaxPathLength) + " characters: " + path);
   return false;
 }
 
-// The NUMBER of a command that reads or deletes one record.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
   std::string problem;
   const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
@@ -53,36 +34,26 @@ Message MessageOf(const ErrorRecord& record) {
   return {record.Number, cp1252::ToUtf8(record.Name), cp1252::ToUtf8(record.Text)};
 }
 
-std::string GuardSource(const CommandOptions& options) {
-  const std::string& path = options.Output != "-" ? options.Output : options.File;
-  const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+namespace {
 
-bool ReadAll(const std::string& path, std::string& text) {
-  std::FILE* in = path == "-" ? stdin : std::fopen(path.c_str(), "rb");
-  if (in == nullptr) return false;
-  char block[1 << 16];
-  std::size_t n = 0;
-  while ((n = std::fread(block, 1, sizeof block, in)) > 0)
-    text.append(block, n);
-  const bool ok = std::ferror(in) == 0;
-  if (in != stdin) std::fclose(in);
-  return ok;
-}
-
-void ReportProblems(const std::vector<InputProblem>& problems, const std::string& input) {
-  for (std::size_t i = 0; i < problems.size() && i < ProblemsShown; ++i) {
-    const InputProblem& p = problems[i];
-    Say((p.Line != 0 ? input + ":" + std::to_string(p.Line) + ": " : input + ": ") + p.What);
-  }
-  if (problems.size() > ProblemsShown) {
-    Say("... and " + std::to_string(problems.size() - ProblemsShown) + " more problems");
-  }
-  Say("nothing was written");
+ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
+  Say(options.File + " has no record " + std::to_string(number));
+  return ExitStatus::NoSuchRecord;
 }
 
 }  // namespace
+
+ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number) {
+  switch (file.Find(number)) {
+    case ErrorFile::Lookup::Absent:
+      return NoRecord(options, number);
+    case ErrorFile::Lookup::Failed:
+      return ExitStatus::RecordManagerFailure;
+    case ErrorFile::Lookup::Found:
+      break;
+  }
+  return ExitStatus::Done;
+}
 
 ExitStatus NewCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
@@ -93,23 +64,36 @@ ExitStatus NewCommand(const CommandOptions& options) {
 ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
-  for (bool more = file.First(); more; more = file.Next()) {
+  if (!file.Open(true) || !file.BeginReadTransaction()) return ExitStatus::RecordManagerFailure;
+  Output out;
+  std::string line;
+  bool more = file.First();
+  for (; more && !out.Failed(); more = file.Next()) {
     const ErrorRecord record = file.Current();
-    std::cout << record.Number << '\t' << cp1252::ToUtf8(record.Name) << '\n';
+    line = std::to_string(record.Number);
+    line += '\t';
+    line += Visible(cp1252::ToUtf8(record.Name));
+    line += '\n';
+    out.Write(line);
   }
-  std::cout.flush();
-  return file.AtEnd() ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
+  const bool read = !more && file.AtEnd();
+  file.EndTransaction();
+  if (!out.Finish()) return ExitStatus::BadUsage;
+  return read ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
 ExitStatus ShowCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true) || !file.Read(*number)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
+    return read;
   const ErrorRecord record = file.Current();
-  std::cout << cp1252::ToUtf8(record.Name) << '\n' << cp1252::ToUtf8(record.Text) << '\n';
-  return ExitStatus::Done;
+  Output out;
+  out.Write(Visible(cp1252::ToUtf8(record.Name)) + '\n' + Visible(cp1252::ToUtf8(record.Text)) +
+            '\n');
+  return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }
 
 ExitStatus SetCommand(const CommandOptions& options) {
@@ -127,9 +111,16 @@ ExitStatus SetCommand(const CommandOptions& options) {
   ErrorFile file(options.File);
   if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
   values.Number = *number;
-  const bool exists = file.Exists(*number);
+  const ErrorFile::Lookup found = file.Find(*number);
+  if (found == ErrorFile::Lookup::Failed) return ExitStatus::RecordManagerFailure;
+  const bool exists = found == ErrorFile::Lookup::Found;
+  if (!name && !text) {
+    if (exists) return ExitStatus::Done;
+    Say(options.File + " has no record " + std::to_string(*number) +
+        ": give --name or --text to make it");
+    return ExitStatus::BadUsage;
+  }
   if (exists) {
-    if (!file.Read(*number)) return ExitStatus::RecordManagerFailure;
     const ErrorRecord stored = file.Current();
     values.Name = name ? *name : stored.Name;
     values.Text = text ? *text : stored.Text;
@@ -145,120 +136,8 @@ ExitStatus DeleteCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  const bool deleted = file.Open(false) && file.Read(*number) && file.Delete();
-  return deleted ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
-}
-
-ExitStatus ExportCommand(const CommandOptions& options) {
-  const std::string format = FormatOf(options, options.Output);
-  if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
-  std::vector<Message> messages;
-  for (bool more = file.First(); more; more = file.Next())
-    messages.push_back(MessageOf(file.Current()));
-  if (!file.AtEnd()) return ExitStatus::RecordManagerFailure;
-
-  std::ostringstream text;
-  if (format == "csv") {
-    WriteCsv(text, messages);
-  } else if (format == "json") {
-    WriteJson(text, messages);
-  } else {
-    const CHeader header = MakeCHeader(messages, GuardSource(options));
-    for (const std::string& renamed : header.Renamed)
-      Say("renamed " + renamed);
-    text << header.Text;
-  }
-  if (options.Output == "-") {
-    std::cout << text.str();
-    std::cout.flush();
-    return std::cout ? ExitStatus::Done : ExitStatus::BadUsage;
-  }
-  std::ofstream out(options.Output, std::ios::binary | std::ios::trunc);
-  out << text.str();
-  out.close();
-  if (!out) {
-    Say("cannot write " + options.Output);
-    return ExitStatus::BadUsage;
-  }
-  return ExitStatus::Done;
-}
-
-ExitStatus ImportCommand(const CommandOptions& options) {
-  const std::string format = FormatOf(options, options.Input);
-  // The parser has checked --format; an input named .h still guesses a C
-  // header, which is only ever written.
-  if (format != "csv" && format != "json") {
-    Say("unknown input format " + format + " (csv or json)");
-    return ExitStatus::BadUsage;
-  }
-  std::string input;
-  if (!ReadAll(options.Input, input)) {
-    Say("cannot read " + options.Input);
-    return ExitStatus::BadUsage;
-  }
-  if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  const std::string inputName = options.Input == "-" ? "<stdin>" : options.Input;
-
-  InputRows rows = format == "json" ? ReadJson(input) : ReadCsv(input);
-  std::vector<InputProblem> problems = std::move(rows.Problems);
-  std::vector<ErrorRecord> records;
-  std::vector<std::size_t> lines;
-  std::map<std::int16_t, std::size_t> firstLine;
-  for (const InputRow& row : rows.Rows) {
-    std::string problem;
-    std::optional<ErrorRecord> values = CheckRow(row, problem);
-    if (!values) {
-      problems.push_back({row.Line, problem});
-      continue;
-    }
-    const auto [seen, fresh] = firstLine.emplace(values->Number, row.Line);
-    if (!fresh) {
-      problems.push_back({row.Line, "number " + std::to_string(values->Number) +
-                                        " is already on line " + std::to_string(seen->second)});
-      continue;
-    }
-    records.push_back(std::move(*values));
-    lines.push_back(row.Line);
-  }
-
-  ErrorFile file(options.File);
   if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
-  // One pass over the file's keys instead of a lookup per row.
-  std::set<std::int16_t> stored;
-  if (!file.Numbers(stored)) return ExitStatus::RecordManagerFailure;
-  std::vector<bool> exists(records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    exists[i] = stored.count(records[i].Number) != 0;
-    if (exists[i] && !options.Replace) {
-      problems.push_back({lines[i], "number " + std::to_string(records[i].Number) +
-                                        " is already in the file (--replace overwrites)"});
-    }
-  }
-  if (!problems.empty()) {
-    std::stable_sort(problems.begin(), problems.end(),
-                     [](const InputProblem& a, const InputProblem& b) { return a.Line < b.Line; });
-    ReportProblems(problems, inputName);
-    return ExitStatus::DataRefused;
-  }
-
-  // All or nothing: one transaction, given up at the first failure.
-  if (!file.BeginTransaction()) return ExitStatus::RecordManagerFailure;
-  ProgressBar progress("importing", records.size());
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const bool written = exists[i] ? file.Read(records[i].Number) && file.Update(records[i])
-                                   : file.Insert(records[i]);
-    if (!written) {
-      file.AbortTransaction();
-      Say("nothing was written");
-      return ExitStatus::RecordManagerFailure;
-    }
-    progress.Update(i + 1);
-  }
-  if (!file.EndTransaction()) {
-    file.AbortTransaction();
-    return ExitStatus::RecordManagerFailure;
-  }
-  return ExitStatus::Done;
+  if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
+    return read;
+  return file.Delete() ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }

@@ -8,21 +8,24 @@
 #include <optional>
 #include <string>
 
+#include "tool/visible_text.h"
+
 namespace {
 
-void WriteField(std::ostream& out, std::string_view field) {
+void WriteField(std::string& out, std::string_view field) {
   const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+                     (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
+                                         field.front() == '\t' || field.back() == '\t'));
   if (!quote) {
-    out << field;
+    out += field;
     return;
   }
-  out << '"';
+  out += '"';
   for (char c : field) {
-    if (c == '"') out << '"';
-    out << c;
+    if (c == '"') out += '"';
+    out += c;
   }
-  out << '"';
+  out += '"';
 }
 
 struct ParserDeleter {
@@ -40,6 +43,7 @@ struct Collector {
   std::size_t rowStartLine = 0;
   bool rowOpen = false;
   std::vector<std::string> fields;
+  // The rows completed by the last piece of input fed to the parser.
   std::vector<std::pair<std::size_t, std::vector<std::string>>> rows;
 
   void BeginLine(std::string_view line) {
@@ -67,77 +71,113 @@ std::string Lowered(std::string s) {
   return s;
 }
 
+// Hands the rows on as they end: the first names the columns.
+class RowMaker {
+ public:
+  explicit RowMaker(RowSink& sink) : sink_(sink) {}
+
+  // False when the header lacks a column, which ends the reading.
+  bool Take(std::size_t line, std::vector<std::string>& fields) {
+    if (!width_) return Header(line, fields);
+    if (fields.size() != *width_) {
+      sink_.Problem({line, "expected " + std::to_string(*width_) + " fields, found " +
+                               std::to_string(fields.size())});
+      return true;
+    }
+    sink_.Row({line, std::move(fields[*column_[0]]), std::move(fields[*column_[1]]),
+               std::move(fields[*column_[2]])});
+    return true;
+  }
+  bool SawHeader() const { return width_.has_value(); }
+
+ private:
+  bool Header(std::size_t line, const std::vector<std::string>& header) {
+    const std::array<const char*, 3> names = {"number", "name", "text"};
+    for (std::size_t i = 0; i < header.size(); ++i) {
+      const std::string name = Lowered(header[i]);
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        if (name == names[k]) column_[k] = i;
+      }
+    }
+    bool complete = true;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      if (!column_[k]) {
+        sink_.Problem({line, std::string("the header has no column ") + names[k]});
+        complete = false;
+      }
+    }
+    width_ = header.size();
+    return complete;
+  }
+
+  RowSink& sink_;
+  std::optional<std::size_t> width_;
+  std::array<std::optional<std::size_t>, 3> column_;  // number, name, text
+};
+
 }  // namespace
 
-void WriteCsv(std::ostream& out, const std::vector<Message>& messages) {
-  out << "number,name,text\r\n";
-  for (const Message& m : messages) {
-    out << m.Number << ',';
-    WriteField(out, m.Name);
-    out << ',';
-    WriteField(out, m.Text);
-    out << "\r\n";
-  }
+void CsvWriter::Begin(std::string& out) {
+  out += "number,name,text\r\n";
 }
 
-InputRows ReadCsv(std::string_view text) {
-  InputRows result;
+void CsvWriter::Add(std::string& out, const Message& m) {
+  out += std::to_string(m.Number);
+  out += ',';
+  WriteField(out, visible_ ? Visible(m.Name) : m.Name);
+  out += ',';
+  WriteField(out, visible_ ? Visible(m.Text) : m.Text);
+  out += "\r\n";
+}
+
+void WriteCsv(std::ostream& out, const std::vector<Message>& messages) {
+  CsvWriter writer;
+  std::string text;
+  writer.Begin(text);
+  for (const Message& m : messages)
+    writer.Add(text, m);
+  out << text;
+}
+
+void ReadCsv(InputSource& in, RowSink& sink) {
   std::unique_ptr<csv_parser, ParserDeleter> parser(new csv_parser);
   // Strict: a quote inside an unquoted field, or text after a closing quote,
   // is an error rather than a guess. Empty lines are not rows.
   if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    result.Problems.push_back({0, "out of memory"});
-    return result;
+    sink.Problem({0, "out of memory"});
+    return;
   }
   Collector collector;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
-    const std::string_view line = text.substr(start, end - start);
+  RowMaker maker(sink);
+  const auto handOn = [&] {
+    for (auto& [line, fields] : collector.rows) {
+      if (!maker.Take(line, fields)) return false;
+    }
+    collector.rows.clear();
+    return true;
+  };
+  std::string line;
+  while (in.ReadLine(line)) {
     collector.BeginLine(line);
     if (csv_parse(parser.get(), line.data(), line.size(), Collector::OnField, Collector::OnRow,
                   &collector) != line.size()) {
-      result.Problems.push_back(
-          {collector.rowOpen ? collector.rowStartLine : collector.currentLine,
-           std::string("malformed CSV: ") + csv_strerror(csv_error(parser.get()))});
-      return result;
+      sink.Problem({collector.rowOpen ? collector.rowStartLine : collector.currentLine,
+                    std::string("malformed CSV: ") + csv_strerror(csv_error(parser.get()))});
+      return;
     }
-    start = end;
+    if (!handOn()) return;
   }
   if (csv_fini(parser.get(), Collector::OnField, Collector::OnRow, &collector) != 0) {
-    result.Problems.push_back({collector.rowStartLine, "malformed CSV: a quoted field never ends"});
-    return result;
+    sink.Problem({collector.rowStartLine, "malformed CSV: a quoted field never ends"});
+    return;
   }
-  if (collector.rows.empty()) {
-    result.Problems.push_back({0, "no header row number,name,text"});
-    return result;
-  }
+  if (!handOn()) return;
+  if (!maker.SawHeader()) sink.Problem({0, "no header row number,name,text"});
+}
 
-  const auto& header = collector.rows.front().second;
-  std::array<std::optional<std::size_t>, 3> column;  // number, name, text
-  const std::array<const char*, 3> names = {"number", "name", "text"};
-  for (std::size_t i = 0; i < header.size(); ++i) {
-    const std::string name = Lowered(header[i]);
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (name == names[k]) column[k] = i;
-    }
-  }
-  for (std::size_t k = 0; k < names.size(); ++k) {
-    if (!column[k]) {
-      result.Problems.push_back(
-          {collector.rows.front().first, std::string("the header has no column ") + names[k]});
-    }
-  }
-  if (!result.Problems.empty()) return result;
-
-  for (std::size_t r = 1; r < collector.rows.size(); ++r) {
-    const auto& [line, fields] = collector.rows[r];
-    if (fields.size() != header.size()) {
-      result.Problems.push_back({line, "expected " + std::to_string(header.size()) +
-                                           " fields, found " + std::to_string(fields.size())});
-      continue;
-    }
-    result.Rows.push_back({line, fields[*column[0]], fields[*column[1]], fields[*column[2]]});
-  }
-  return result;
+InputRows ReadCsv(std::string_view text) {
+  InputSource in(text);
+  CollectedRows rows;
+  ReadCsv(in, rows);
+  return std::move(rows.rows);
 }

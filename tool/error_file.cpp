@@ -1,9 +1,12 @@
 #include "tool/error_file.h"
 
+#include <algorithm>
+
 #include "errorfile/error_file.h"
 
 ErrorFile::ErrorFile(const std::string& path)
-    : file_(std::make_unique<RecordFile>(path, &handler_, buffer_.data(), ErrorRecordLength)) {}
+    : file_(std::make_unique<RecordFile>(path, &handler_, buffer_.data(),
+                                         static_cast<std::uint16_t>(buffer_.size()))) {}
 
 ErrorFile::~ErrorFile() {
   file_->Close();
@@ -24,28 +27,59 @@ bool ErrorFile::Close() {
   return !file_->IsOpen();
 }
 
+bool ErrorFile::Got() {
+  if (file_->GetStatus() != 0) return false;
+  if (file_->DataLength() < ErrorRecordLength)
+    std::fill(buffer_.begin() + file_->DataLength(), buffer_.begin() + ErrorRecordLength,
+              std::uint8_t{0});
+  return true;
+}
+
 bool ErrorFile::Read(std::int16_t number) {
   file_->BuildKey(&number);
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
-  return file_->GetStatus() == 0;
+  return Got();
+}
+
+ErrorFile::Lookup ErrorFile::Find(std::int16_t number) {
+  handler_.ExpectStatus(BTR_KEY_NOT_FOUND);
+  const bool found = Read(number);
+  handler_.ExpectStatus(std::nullopt);
+  if (found) return Lookup::Found;
+  return file_->GetStatus() == BTR_KEY_NOT_FOUND ? Lookup::Absent : Lookup::Failed;
 }
 
 bool ErrorFile::First() {
   file_->GetRecord(BTR_OP_GET_FIRST, 0);
-  return file_->GetStatus() == 0;
+  return Got();
 }
 
 bool ErrorFile::Next() {
   file_->GetRecord(BTR_OP_GET_NEXT, 0);
-  return file_->GetStatus() == 0;
+  return Got();
 }
 
 bool ErrorFile::Exists(std::int16_t number) {
-  file_->SetReporting(false);
+  handler_.ExpectStatus(BTR_KEY_NOT_FOUND);
   file_->BuildKey(&number);
   file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
-  file_->SetReporting(true);
+  handler_.ExpectStatus(std::nullopt);
   return file_->GetStatus() == 0;
+}
+
+bool ErrorFile::KeyAtOrAfter(std::int16_t number) {
+  file_->BuildKey(&number);
+  file_->GetRecord(BTR_OP_GET_GREATER_OR_EQUAL + BTR_KEY_ONLY_BIAS, 0);
+  return file_->GetStatus() == 0;
+}
+
+bool ErrorFile::NextKey() {
+  file_->GetRecord(BTR_OP_GET_NEXT + BTR_KEY_ONLY_BIAS, 0);
+  return file_->GetStatus() == 0;
+}
+
+std::int16_t ErrorFile::KeyNumber() const {
+  return static_cast<std::int16_t>(BtrGetU16(file_->KeyBuffer()));
 }
 
 bool ErrorFile::Numbers(std::set<std::int16_t>& numbers) {
@@ -53,14 +87,14 @@ bool ErrorFile::Numbers(std::set<std::int16_t>& numbers) {
   for (;;) {
     file_->GetRecord(operation, 0);
     if (file_->GetStatus() != 0) return AtEnd();
-    numbers.insert(static_cast<std::int16_t>(BtrGetU16(file_->KeyBuffer())));
+    numbers.insert(KeyNumber());
     operation = BTR_OP_GET_NEXT + BTR_KEY_ONLY_BIAS;
   }
 }
 
 void ErrorFile::Fill(const ErrorRecord& record) {
-  file_->ClearRecord();
-  record.Write(buffer_);
+  // Write sets every byte of the record.
+  record.Write(std::span<std::uint8_t>(buffer_).first<ErrorRecordLength>());
 }
 
 bool ErrorFile::Insert(const ErrorRecord& record) {
@@ -85,6 +119,11 @@ bool ErrorFile::BeginTransaction() {
   return file_->GetStatus() == 0;
 }
 
+bool ErrorFile::BeginReadTransaction() {
+  file_->BeginReadTransaction();
+  return file_->GetStatus() == 0;
+}
+
 bool ErrorFile::EndTransaction() {
   file_->EndTransaction();
   return file_->GetStatus() == 0;
@@ -95,5 +134,5 @@ void ErrorFile::AbortTransaction() {
 }
 
 ErrorRecord ErrorFile::Current() const {
-  return ErrorRecord::Read(buffer_);
+  return ErrorRecord::Read(Raw());
 }

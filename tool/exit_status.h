@@ -4,6 +4,7 @@
 enum class ExitStatus : int {
   Done = 0,
   RecordManagerFailure = 1,  // reported on standard error as the editor reports it
-  BadUsage = 2,
-  DataRefused = 3,  // input broke the layout's rules; nothing was written
+  BadUsage = 2,              // also output that could not be written
+  DataRefused = 3,           // input broke the layout's rules, or check found problems
+  NoSuchRecord = 4,          // show or delete of a number that is not in the file
 };

@@ -1,63 +1,69 @@
 // errfile: list, look up, change, bulk-load, export and check error-message
 // files from the command line, through the same record file layer and
 // status handling as the editor.
+#include <fcntl.h>
+#include <unistd.h>
 #include <CLI/CLI.hpp>
 
-#include <functional>
+#include <cstdio>
+#include <iostream>
 
-#include "commands.h"
+#include "command_line.h"
 #include "recfile/allocation.h"
 
 namespace {
 
-struct Subcommand {
-  CLI::App* app;
-  std::function<ExitStatus(const CommandOptions&)> run;
-};
+// A standard stream that was closed gets a descriptor that refuses every
+// transfer, so that no file opened later takes its number and the writes
+// meant for it fail as they should.
+void FillClosedStandardStreams() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) continue;
+    const int refusing = open("/dev/null", fd == STDIN_FILENO ? O_WRONLY : O_RDONLY);
+    if (refusing >= 0 && refusing != fd) {
+      dup2(refusing, fd);
+      close(refusing);
+    }
+  }
+}
+
+// The first word that is not an option, when it names no command.
+bool ReportUnknownCommand(int argc, char** argv, const CommandLine& line) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word.starts_with("-")) continue;
+    const std::vector<std::string> names = line.Names();
+    if (std::find(names.begin(), names.end(), word) != names.end()) return false;
+    std::string list;
+    for (const std::string& name : names)
+      list += (list.empty() ? "" : ", ") + name;
+    std::fprintf(stderr, "errfile: unknown command '%s'\nerrfile: commands: %s (errfile --help)\n",
+                 word.c_str(), list.c_str());
+    return true;
+  }
+  return false;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  FillClosedStandardStreams();
   InitializeRecordFileLayer();
   CLI::App app{
       "Keeps error-message files: one record per error number, with a name of up to 80 "
       "characters and a text of up to 900.",
       "errfile"};
   app.require_subcommand(1);
-  app.footer(
-      "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
-      "usage, 3 data refused by the rules (nothing written).");
+  app.footer(ExitStatusHelp);
+  app.set_version_flag("-V,--version", std::string("errfile ") + ERRFILE_VERSION);
+  bool completion = false;
+  app.add_flag("--bash-completion", completion, "print the bash completion script")->group("");
+  app.failure_message([](const CLI::App*, const CLI::Error& e) {
+    return std::string("errfile: ") + e.what() + "\nerrfile: errfile --help tells more\n";
+  });
   CommandOptions options;
-  std::vector<Subcommand> commands;
-  const auto add = [&](const char* name, const char* help, auto run) {
-    CLI::App* sub = app.add_subcommand(name, help);
-    sub->add_option("FILE", options.File, "the error-message file")->required();
-    commands.push_back({sub, run});
-    return sub;
-  };
-  const auto number = [&](CLI::App* sub) {
-    sub->add_option("NUMBER", options.Number, "the error number, -32768 to 32767")->required();
-  };
-
-  add("new", "create an empty error-message file; an existing one is never replaced", NewCommand);
-  add("list", "one line per record in number order: number, a tab, the name", ListCommand);
-  number(add("show", "the name and the text of one record", ShowCommand));
-  CLI::App* set = add("set", "insert a record, or change the fields given", SetCommand);
-  number(set);
-  set->add_option("--name", options.Name, "at most 80 characters");
-  set->add_option("--text", options.Text, "at most 900 characters; line breaks become blanks");
-  number(add("delete", "delete one record", DeleteCommand));
-  CLI::App* exporter =
-      add("export", "write every record as CSV, JSON or a C header", ExportCommand);
-  exporter->add_option("--format", options.Format, "csv, json or c-header")
-      ->check(CLI::IsMember({"csv", "json", "c-header"}));
-  exporter->add_option("-o,--output", options.Output, "the output file; - is standard output");
-  CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
-  importer->add_option("INPUT", options.Input, "CSV or JSON; - is standard input")->required();
-  importer->add_option("--format", options.Format, "csv or json (default: by extension)")
-      ->check(CLI::IsMember({"csv", "json"}));
-  importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
-  add("check", "check the file's records, keys and storage", CheckCommand);
+  const CommandLine line(app, options);
+  if (ReportUnknownCommand(argc, argv, line)) return static_cast<int>(ExitStatus::BadUsage);
 
   try {
     app.parse(argc, argv);
@@ -65,11 +71,24 @@ int main(int argc, char** argv) {
     return app.exit(e);
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
+  } catch (const CLI::CallForVersion& e) {
+    return app.exit(e);
+  } catch (const CLI::RequiredError& e) {
+    // --bash-completion alone needs no command.
+    if (!completion) {
+      app.exit(e);
+      return static_cast<int>(ExitStatus::BadUsage);
+    }
   } catch (const CLI::ParseError& e) {
     app.exit(e);
     return static_cast<int>(ExitStatus::BadUsage);
   }
-  for (const Subcommand& command : commands) {
+  if (completion) {
+    std::cout << line.BashCompletion();
+    std::cout.flush();
+    return std::cout ? 0 : static_cast<int>(ExitStatus::BadUsage);
+  }
+  for (const CommandLine::Command& command : line.commands) {
     if (command.app->parsed()) return static_cast<int>(command.run(options));
   }
   return static_cast<int>(ExitStatus::BadUsage);

@@ -6,6 +6,7 @@
 
 #include "errorfile/cp1252.h"
 #include "errorfile/error_record.h"
+#include "tool/visible_text.h"
 
 namespace {
 
@@ -43,6 +44,15 @@ std::optional<std::string> CheckName(std::string_view utf8, std::string& problem
   if (!bytes) return std::nullopt;
   if (bytes->find_first_of("\r\n") != std::string::npos) {
     problem = "name holds a line break";
+    return std::nullopt;
+  }
+  // A name is one line of plain characters: lists and headers are made of
+  // them, and a terminal would obey an escape sequence.
+  if (const auto control =
+          std::find_if(bytes->begin(), bytes->end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+      control != bytes->end()) {
+    problem = "name holds the control character " + Visible(std::string(1, *control));
     return std::nullopt;
   }
   if (bytes->size() > ErrorRecord::NameMaxLength) {

@@ -5,9 +5,10 @@ set -euo pipefail
 build=$1
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
-cmake --install "$build" --prefix "$prefix" >/dev/null
+cmake --install "$build" --prefix "$prefix" --strip >/dev/null
 for f in bin/vellumcraft bin/errfile share/applications/vellumcraft.desktop \
-         share/icons/hicolor/scalable/apps/vellumcraft.svg share/man/man1/errfile.1; do
+         share/icons/hicolor/scalable/apps/vellumcraft.svg share/man/man1/errfile.1 \
+         share/man/man1/vellumcraft.1 share/bash-completion/completions/errfile; do
   [[ -e "$prefix/$f" ]] || { echo "missing after install: $f"; exit 1; }
 done
 if command -v desktop-file-validate >/dev/null; then

@@ -6,11 +6,27 @@
 #include <string_view>
 #include <vector>
 
+#include "tool/input_source.h"
 #include "tool/message.h"
+
+class CsvWriter : public MessageWriter {
+ public:
+  // visible: control characters escaped, for a terminal; else every byte
+  // as it is.
+  explicit CsvWriter(bool visible = false) : visible_(visible) {}
+  void Begin(std::string& out) override;
+  void Add(std::string& out, const Message& message) override;
+  void End(std::string& /*out*/) override {}
+
+ private:
+  bool visible_;
+};
 
 void WriteCsv(std::ostream& out, const std::vector<Message>& messages);
 
 // Reads the rows of a CSV text; the header names the columns, in any order.
 // Problems (malformed quoting, a row of the wrong width, a missing column)
-// are named with the line on which they start.
+// are named with the line on which they start. Reading stops at malformed
+// quoting or a bad header.
+void ReadCsv(InputSource& in, RowSink& sink);
 InputRows ReadCsv(std::string_view text);

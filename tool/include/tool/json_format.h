@@ -6,10 +6,22 @@
 #include <string_view>
 #include <vector>
 
+#include "tool/input_source.h"
 #include "tool/message.h"
+
+class JsonWriter : public MessageWriter {
+ public:
+  void Begin(std::string& out) override;
+  void Add(std::string& out, const Message& message) override;
+  void End(std::string& out) override;
+
+ private:
+  bool first_ = true;
+};
 
 void WriteJson(std::ostream& out, const std::vector<Message>& messages);
 
-// Reads the objects of a JSON array; each is named by the line on which it
-// starts. The number stays text here: the rules judge it later.
+// Reads the objects of a JSON array as they come; each is named by the line
+// on which it starts. The number stays text here: the rules judge it later.
+void ReadJson(InputSource& in, RowSink& sink);
 InputRows ReadJson(std::string_view text);

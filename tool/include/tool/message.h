@@ -32,3 +32,30 @@ struct InputRows {
   std::vector<InputRow> Rows;
   std::vector<InputProblem> Problems;
 };
+
+// Takes the entries of an input file as a reader finds them, in the order
+// of the input.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Row(InputRow&& row) = 0;
+  virtual void Problem(InputProblem&& problem) = 0;
+};
+
+// A sink that keeps everything, for small inputs.
+class CollectedRows : public RowSink {
+ public:
+  void Row(InputRow&& row) override { rows.Rows.push_back(std::move(row)); }
+  void Problem(InputProblem&& problem) override { rows.Problems.push_back(std::move(problem)); }
+  InputRows rows;
+};
+
+// Writes messages in one of the export formats, a piece at a time, each
+// appended to out.
+class MessageWriter {
+ public:
+  virtual ~MessageWriter() = default;
+  virtual void Begin(std::string& out) = 0;
+  virtual void Add(std::string& out, const Message& message) = 0;
+  virtual void End(std::string& out) = 0;
+};

@@ -1,0 +1,110 @@
+#include "command_line.h"
+
+const char* const ExitStatusHelp =
+    "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
+    "usage or output that could not be written, 3 data refused by the rules (nothing written) "
+    "or problems found by check, 4 no record with that number (show, delete).";
+
+namespace {
+
+std::string Joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words)
+    text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+}  // namespace
+
+CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
+  const auto add = [&](const char* name, const char* help, auto run) {
+    CLI::App* sub = app.add_subcommand(name, help);
+    sub->add_option("FILE", options.File, "the error-message file")->required();
+    commands.push_back({sub, run});
+    return sub;
+  };
+  const auto number = [&](CLI::App* sub) {
+    sub->add_option("NUMBER", options.Number, "the error number, -32768 to 32767")->required();
+  };
+  const auto format = [&](CLI::App* sub, std::vector<std::string> values, const char* help) {
+    sub->add_option("--format", options.Format, help)->check(CLI::IsMember(values));
+    choices[{sub->get_name(), "--format"}] = std::move(values);
+  };
+
+  add("new", "create an empty error-message file; an existing one is never replaced", NewCommand);
+  add("list", "one line per record in number order: number, a tab, the name", ListCommand);
+  number(add("show", "the name and the text of one record", ShowCommand));
+  CLI::App* set = add("set", "insert a record, or change the fields given", SetCommand);
+  number(set);
+  set->add_option("--name", options.Name, "at most 80 characters, no control characters");
+  set->add_option("--text", options.Text, "at most 900 characters; line breaks become blanks");
+  number(add("delete", "delete one record", DeleteCommand));
+  CLI::App* exporter =
+      add("export", "write every record as CSV, JSON or a C header", ExportCommand);
+  format(exporter, {"csv", "json", "c-header"}, "csv, json or c-header");
+  exporter->add_option("-o,--output", options.Output,
+                       "the output file, replaced only once complete; - is standard output");
+  CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
+  importer->add_option("INPUT", options.Input, "CSV or JSON; - is standard input")->required();
+  format(importer, {"csv", "json"}, "csv or json (default: by extension)");
+  importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  add("check", "check the file's records, keys and storage", CheckCommand);
+}
+
+std::vector<std::string> CommandLine::Names() const {
+  std::vector<std::string> names;
+  for (const Command& command : commands)
+    names.push_back(command.app->get_name());
+  return names;
+}
+
+std::string CommandLine::BashCompletion() const {
+  std::string script =
+      "# bash completion for errfile, made by errfile --bash-completion\n"
+      "_errfile() {\n"
+      "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  local command= i\n"
+      "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
+      "    [[ ${COMP_WORDS[i]} != -* ]] && { command=${COMP_WORDS[i]}; break; }\n"
+      "  done\n"
+      "  local words=\n"
+      "  case $command in\n"
+      "    '') COMPREPLY=($(compgen -W '" +
+      Joined(Names()) + " --help --version' -- \"$cur\")); return ;;\n";
+  for (const Command& command : commands) {
+    std::vector<std::string> options;
+    std::string valued;
+    for (const CLI::Option* option : command.app->get_options()) {
+      if (option->get_positional()) continue;
+      std::vector<std::string> names;
+      for (const std::string& s : option->get_snames())
+        names.push_back("-" + s);
+      for (const std::string& l : option->get_lnames())
+        names.push_back("--" + l);
+      options.insert(options.end(), names.begin(), names.end());
+      if (option->get_type_size_max() == 0) continue;
+      const std::string longName =
+          option->get_lnames().empty() ? std::string() : "--" + option->get_lnames().front();
+      const auto listed = choices.find({command.app->get_name(), longName});
+      const std::string reply =
+          listed != choices.end()
+              ? "COMPREPLY=($(compgen -W '" + Joined(listed->second) + "' -- \"$cur\"))"
+              : "COMPREPLY=($(compgen -f -- \"$cur\"))";
+      for (const std::string& name : names)
+        valued += "        " + name + ") " + reply + "; return ;;\n";
+    }
+    script += "    " + command.app->get_name() + ")\n      case $prev in\n" + valued +
+              "      esac\n      words='" + Joined(options) + "' ;;\n";
+  }
+  script +=
+      "    *) return ;;\n"
+      "  esac\n"
+      "  if [[ $cur == -* ]]; then\n"
+      "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+      "  else\n"
+      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "  fi\n"
+      "}\n"
+      "complete -o filenames -F _errfile errfile\n";
+  return script;
+}

@@ -1,0 +1,193 @@
+// errfile import: the target is opened first; the input is read once,
+// forward, each row checked as it comes and kept in the file's bytes; then
+// the numbers already in the file are read under one snapshot, and only
+// when nothing is wrong anywhere are the records written, all in one
+// transaction.
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "command_helpers.h"
+#include "commands.h"
+#include "progress_bar.h"
+#include "say.h"
+#include "tool/csv_format.h"
+#include "tool/error_file.h"
+#include "tool/json_format.h"
+#include "tool/record_rules.h"
+
+namespace {
+
+constexpr std::size_t ProblemsShown = 10;
+
+struct FileCloser {
+  void operator()(std::FILE* file) const {
+    if (file != stdin) std::fclose(file);
+  }
+};
+
+// The checked rows, their names and texts end to end in one string: about
+// the input's own size, whatever its format.
+class CheckedRows : public RowSink {
+ public:
+  struct Entry {
+    std::int16_t number;
+    std::size_t line;
+    std::size_t offset;
+    std::uint8_t nameLength;
+    std::uint16_t textLength;
+  };
+
+  CheckedRows(const InputSource& in, ProgressBar& progress, std::size_t total)
+      : in_(in), progress_(progress), total_(total), firstLine_(1u << 16) {}
+
+  void Row(InputRow&& row) override {
+    std::string problem;
+    const std::optional<ErrorRecord> values = CheckRow(row, problem);
+    Progress();
+    if (!values) {
+      problems.push_back({row.Line, problem});
+      return;
+    }
+    std::size_t& first = firstLine_[static_cast<std::uint16_t>(values->Number)];
+    if (first != 0) {
+      problems.push_back({row.Line, "number " + std::to_string(values->Number) +
+                                        " is already on line " + std::to_string(first)});
+      return;
+    }
+    first = row.Line;
+    entries.push_back({values->Number, row.Line, bytes_.size(),
+                       static_cast<std::uint8_t>(values->Name.size()),
+                       static_cast<std::uint16_t>(values->Text.size())});
+    bytes_ += values->Name;
+    bytes_ += values->Text;
+  }
+  void Problem(InputProblem&& problem) override { problems.push_back(std::move(problem)); }
+
+  ErrorRecord Record(const Entry& entry) const {
+    return {entry.number, bytes_.substr(entry.offset, entry.nameLength),
+            bytes_.substr(entry.offset + entry.nameLength, entry.textLength)};
+  }
+
+  std::vector<Entry> entries;
+  std::vector<InputProblem> problems;
+
+ private:
+  void Progress() {
+    ++rows_;
+    progress_.Update(total_ != 0 ? static_cast<std::size_t>(in_.BytesRead()) : rows_);
+  }
+
+  const InputSource& in_;
+  ProgressBar& progress_;
+  std::size_t total_;
+  std::size_t rows_ = 0;
+  std::vector<std::size_t> firstLine_;  // by number, 0: not seen
+  std::string bytes_;
+};
+
+void ReportProblems(std::vector<InputProblem>& problems, const std::string& input) {
+  std::stable_sort(problems.begin(), problems.end(),
+                   [](const InputProblem& a, const InputProblem& b) { return a.Line < b.Line; });
+  for (std::size_t i = 0; i < problems.size() && i < ProblemsShown; ++i) {
+    const InputProblem& p = problems[i];
+    Say((p.Line != 0 ? input + ":" + std::to_string(p.Line) + ": " : input + ": ") + p.What);
+  }
+  if (problems.size() > ProblemsShown) {
+    Say("... and " + std::to_string(problems.size() - ProblemsShown) + " more problems");
+  }
+  Say("nothing was written");
+}
+
+// Writes every row in one transaction, given up at the first failure.
+bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>& exists,
+              ProgressBar& progress) {
+  if (!file.BeginTransaction()) return false;
+  for (std::size_t i = 0; i < rows.entries.size(); ++i) {
+    const ErrorRecord record = rows.Record(rows.entries[i]);
+    const bool written =
+        exists[i] ? file.Read(record.Number) && file.Update(record) : file.Insert(record);
+    if (!written) {
+      file.AbortTransaction();
+      return false;
+    }
+    progress.Update(i + 1);
+  }
+  // A failed end has given the transaction up already: nothing to abort.
+  return file.EndTransaction();
+}
+
+}  // namespace
+
+ExitStatus ImportCommand(const CommandOptions& options) {
+  const std::string format = FormatOf(options, options.Input);
+  // The parser has checked --format; an input named .h still guesses a C
+  // header, which is only ever written.
+  if (format != "csv" && format != "json") {
+    Say("unknown input format " + format + " (csv or json)");
+    return ExitStatus::BadUsage;
+  }
+  if (!PathFits(options.File)) return ExitStatus::BadUsage;
+  ErrorFile file(options.File);
+  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+
+  const std::unique_ptr<std::FILE, FileCloser> in(
+      options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
+  if (!in) {
+    Say("cannot read " + options.Input + ": " + std::strerror(errno));
+    return ExitStatus::BadUsage;
+  }
+  struct stat info {};
+  const std::size_t size = fstat(fileno(in.get()), &info) == 0 && S_ISREG(info.st_mode)
+                               ? static_cast<std::size_t>(info.st_size)
+                               : 0;
+  const std::string inputName = options.Input == "-" ? "<stdin>" : options.Input;
+
+  ProgressBar progress("reading", size, size != 0 ? "" : "rows");
+  InputSource source(in.get());
+  CheckedRows rows(source, progress, size);
+  if (format == "json") {
+    ReadJson(source, rows);
+  } else {
+    ReadCsv(source, rows);
+  }
+  if (source.Failed()) {
+    Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
+    return ExitStatus::BadUsage;
+  }
+
+  // One pass over the file's keys, under one snapshot, instead of a lookup
+  // per row.
+  std::set<std::int16_t> stored;
+  if (!file.BeginReadTransaction()) return ExitStatus::RecordManagerFailure;
+  const bool numbersRead = file.Numbers(stored);
+  file.EndTransaction();
+  if (!numbersRead) return ExitStatus::RecordManagerFailure;
+  std::vector<bool> exists(rows.entries.size());
+  for (std::size_t i = 0; i < rows.entries.size(); ++i) {
+    exists[i] = stored.count(rows.entries[i].number) != 0;
+    if (exists[i] && !options.Replace) {
+      rows.problems.push_back(
+          {rows.entries[i].line, "number " + std::to_string(rows.entries[i].number) +
+                                     " is already in the file (--replace overwrites)"});
+    }
+  }
+  if (!rows.problems.empty()) {
+    ReportProblems(rows.problems, inputName);
+    return ExitStatus::DataRefused;
+  }
+
+  progress.Stage("writing", rows.entries.size(), "records");
+  if (!WriteAll(file, rows, exists, progress)) {
+    Say("nothing was written");
+    return ExitStatus::RecordManagerFailure;
+  }
+  return ExitStatus::Done;
+}

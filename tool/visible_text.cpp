@@ -1,0 +1,45 @@
+#include "tool/visible_text.h"
+
+#include <cstdio>
+
+namespace {
+
+void Escape(std::string& out, unsigned code) {
+  switch (code) {
+    case '\t':
+      out += "\\t";
+      return;
+    case '\n':
+      out += "\\n";
+      return;
+    case '\r':
+      out += "\\r";
+      return;
+    default:
+      break;
+  }
+  char text[8];
+  std::snprintf(text, sizeof text, code < 0x80 ? "\\x%02x" : "\\u%04x", code);
+  out += text;
+}
+
+}  // namespace
+
+std::string Visible(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size(); ++i) {
+    const auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x20 || c == 0x7F) {
+      Escape(out, c);
+    } else if (c == 0xC2 && i + 1 < utf8.size() &&
+               static_cast<unsigned char>(utf8[i + 1]) >= 0x80 &&
+               static_cast<unsigned char>(utf8[i + 1]) <= 0x9F) {
+      // U+0080 to U+009F, the C1 controls, in UTF-8.
+      Escape(out, static_cast<unsigned char>(utf8[++i]));
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
