@@ -36,11 +36,18 @@ BenchFiles::BenchFiles(const std::filesystem::path& base) {
   std::string pattern = (std::filesystem::absolute(base) / "files-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) Fail("making a folder in " + base.string(), errno);
   folder_ = pattern;
+  previousFolder_ = std::filesystem::current_path();
+  std::filesystem::current_path(folder_);
 }
 
 BenchFiles::~BenchFiles() {
   std::error_code ignored;
+  std::filesystem::current_path(previousFolder_, ignored);
   std::filesystem::remove_all(folder_, ignored);
+}
+
+std::string BenchFiles::ShortName(const std::string& path) {
+  return std::filesystem::path(path).filename().string();
 }
 
 std::vector<std::int16_t> BenchFiles::NumbersOf(std::size_t records) {

@@ -18,7 +18,8 @@ class BenchFiles {
   static constexpr int FreeNumbers = 5000;
 
   // Makes a fresh folder inside base (a folder on the disk to measure:
-  // never a RAM file system, or a sync costs nothing).
+  // never a RAM file system, or a sync costs nothing) and works in it until
+  // it goes, so that a file's bare name reaches it however deep base is.
   explicit BenchFiles(const std::filesystem::path& base);
   ~BenchFiles();
   BenchFiles(const BenchFiles&) = delete;
@@ -26,6 +27,9 @@ class BenchFiles {
 
   const std::filesystem::path& Folder() const { return folder_; }
   std::string PathOf(const std::string& name) const { return (folder_ / name).string(); }
+  // A file of the folder by its name alone, for the record file layer and
+  // the editor, which take paths of at most 79 characters.
+  static std::string ShortName(const std::string& path);
 
   // A file of records numbers spread evenly over the 16-bit range (all of
   // them at 65,536). Made on first use; aborts when the engine fails.
@@ -46,6 +50,7 @@ class BenchFiles {
   void Build(const std::string& path, const std::vector<std::int16_t>& numbers);
 
   std::filesystem::path folder_;
+  std::filesystem::path previousFolder_;
   std::map<std::size_t, std::string> reads_;
   std::string writes_;
   std::string empty_;

@@ -1,12 +1,15 @@
 // The benchmark program: a QApplication on the offscreen platform (the
 // window benchmarks need one), Google Benchmark's run, then the summary.
-// The files go to $VELLUMCRAFT_BENCH_DIR, or the temporary folder.
+// The files go to $VELLUMCRAFT_BENCH_DIR, or the temporary folder. Exits
+// with 1 when a benchmark could not run, or, in a run of them all, when a
+// ratio went unmeasured.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <string>
 
 #include "environment.h"
 #include "recfile/allocation.h"
@@ -23,12 +26,15 @@ int main(int argc, char** argv) {
   InitializeRecordFileLayer();
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
+  const std::string filter = benchmark::GetBenchmarkFilter();
+  const bool wholeRun = filter.empty() || filter == "." || filter == "all";
+  bool measured = false;
   {
     bench::Environment environment(base);
     bench::SummaryReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSummary(std::cout);
+    measured = reporter.PrintSummary(std::cout, wholeRun);
   }
   benchmark::Shutdown();
-  return 0;
+  return measured ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <utility>
+#include <vector>
 
 namespace bench {
 namespace {
@@ -123,6 +124,57 @@ std::int64_t RawFile::IdOf(std::span<const std::uint8_t> key) {
       sqlite3_step(idOf_.get()) == SQLITE_ROW ? sqlite3_column_int64(idOf_.get(), 0) : 0;
   sqlite3_reset(idOf_.get());
   return id;
+}
+
+bool InsertOnce(const std::string& path, std::span<const std::uint8_t> record,
+                std::span<const std::uint8_t> key) {
+  sqlite3* opened = nullptr;
+  const int rc = sqlite3_open_v2(path.c_str(), &opened, SQLITE_OPEN_READWRITE, nullptr);
+  const std::unique_ptr<sqlite3, ConnectionCloser> db(opened);
+  if (rc != SQLITE_OK ||
+      sqlite3_exec(opened, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+    return false;
+  sqlite3_stmt* prepared = nullptr;
+  if (sqlite3_prepare_v2(opened, "INSERT INTO records(data, k0) VALUES(?1, ?2)", -1, &prepared,
+                         nullptr) != SQLITE_OK)
+    return false;
+  const Statement insert(prepared);
+  Bind(prepared, 1, record);
+  Bind(prepared, 2, key);
+  return sqlite3_step(prepared) == SQLITE_DONE;
+}
+
+bool SameRecords(const std::string& a, const std::string& b) {
+  struct Side {
+    std::unique_ptr<sqlite3, ConnectionCloser> db;
+    Statement rows;
+  };
+  Side sides[2];
+  const std::string* paths[] = {&a, &b};
+  for (int i = 0; i < 2; ++i) {
+    sqlite3* opened = nullptr;
+    const int rc = sqlite3_open_v2(paths[i]->c_str(), &opened, SQLITE_OPEN_READONLY, nullptr);
+    sides[i].db.reset(opened);
+    sqlite3_stmt* prepared = nullptr;
+    if (rc != SQLITE_OK || sqlite3_prepare_v2(opened, "SELECT data, k0 FROM records ORDER BY k0",
+                                              -1, &prepared, nullptr) != SQLITE_OK)
+      return false;
+    sides[i].rows.reset(prepared);
+  }
+  const auto column = [](sqlite3_stmt* statement, int c) {
+    const auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(statement, c));
+    return std::vector<std::uint8_t>(bytes, bytes + sqlite3_column_bytes(statement, c));
+  };
+  for (;;) {
+    const int first = sqlite3_step(sides[0].rows.get());
+    const int second = sqlite3_step(sides[1].rows.get());
+    if (first != second) return false;
+    if (first == SQLITE_DONE) return true;
+    if (first != SQLITE_ROW) return false;
+    for (int c = 0; c < 2; ++c) {
+      if (column(sides[0].rows.get(), c) != column(sides[1].rows.get(), c)) return false;
+    }
+  }
 }
 
 bool RawFile::Begin() {

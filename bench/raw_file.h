@@ -55,4 +55,13 @@ class RawFile {
   bool ready_ = false;
 };
 
+// What a hand-written program does to add one record to a closed file:
+// opens it, sets the same synchronous mode, inserts, closes.
+bool InsertOnce(const std::string& path, std::span<const std::uint8_t> record,
+                std::span<const std::uint8_t> key);
+
+// Whether two files hold the same records, byte for byte, with the same
+// keys, in key order.
+bool SameRecords(const std::string& a, const std::string& b);
+
 }  // namespace bench

@@ -16,22 +16,23 @@ struct Ratio {
 };
 
 constexpr Ratio Ratios[] = {
-    {"equal", "EngineEqual/65536", "RawEqual/65536", 1.25},
-    {"keyonly", "EngineKeyOnly/65536", "RawKeyOnly/65536", 1.25},
-    {"next", "EngineNext/65536", "RawNext/65536", 1.25},
-    {"prev", "EnginePrevious/65536", "RawPrevious/65536", 1.25},
-    {"first", "EngineFirst/65536", "RawFirst/65536", 1.25},
-    {"insert", "EngineInsert", "RawInsert", 1.20},
-    {"update", "EngineUpdate", "RawUpdate", 1.20},
-    {"insert_fsync", "EngineInsert", "SyncWrite", 1.60},
-    {"recordfile", "RecordFileEqual/65536", "EngineEqual/65536", 1.05},
-    {"scale_equal", "EngineEqual/65536", "EngineEqual/1024", 1.50},
-    {"startup", "EditorStartup", "QtAnchorStartup", 1.30},
-    {"rss", "EditorStartup", "QtAnchorStartup", 1.25, "peak_rss_kib"},
-    {"load", "WindowLoad", "WindowLoadCalls", 1.50},
-    {"save", "WindowSave", "WindowSaveCalls", 1.20},
-    {"next_cmd", "WindowNext", "WindowNextCalls", 1.50},
-    {"import", "ErrfileImport", "RawImport", 1.50},
+    {"equal", "EngineEqual/65536", "RawEqual/65536", 1.10},
+    {"keyonly", "EngineKeyOnly/65536", "RawKeyOnly/65536", 1.10},
+    {"next", "EngineNext/65536", "RawNext/65536", 1.10},
+    {"prev", "EnginePrevious/65536", "RawPrevious/65536", 1.10},
+    {"first", "EngineFirst/65536", "RawFirst/65536", 1.10},
+    {"insert", "EngineInsert", "RawInsert", 1.05},
+    {"update", "EngineUpdate", "RawUpdate", 1.05},
+    {"insert_session", "EngineInsert", "SyncWrite", 1.50},
+    {"insert_fresh", "EngineInsertFresh", "SyncWrite", 2.00},
+    {"recordfile", "RecordFileEqual/65536", "EngineEqual/65536", 1.03},
+    {"scale_equal", "EngineEqual/65536", "EngineEqual/1024", 1.25},
+    {"startup", "EditorStartup", "QtAnchorStartup", 1.10},
+    {"rss_open", "EditorOpen", "QtAnchorOpen", 1.15, "image_peak_kib"},
+    {"load_qt", "WindowLoad", "WindowLoadQt", 0.70},
+    {"next_qt", "WindowNext", "WindowNextQt", 0.70},
+    {"save", "WindowSave", "WindowSaveCalls", 1.30},
+    {"import", "ErrfileImport", "ShellImport", 1.00},
     {"import_json", "ErrfileImportJson", "ErrfileImport", 1.30},
     {"list", "ErrfileList", "ShellListAnchor", 1.10},
     {"export", "ErrfileExport", "ShellExportAnchor", 1.10},
@@ -66,9 +67,13 @@ std::string Format(const char* pattern, double value) {
 void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
   for (const Run& run : runs) {
-    if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+    if (run.run_type != Run::RT_Iteration) continue;
     std::string name = run.run_name.function_name;
     if (!run.run_name.args.empty()) name += "/" + run.run_name.args;
+    if (run.error_occurred) {
+      failures_.try_emplace(name, run.error_message);
+      continue;
+    }
     seconds_[name].push_back(run.GetAdjustedRealTime() /
                              benchmark::GetTimeUnitMultiplier(run.time_unit));
     for (const auto& [counter, value] : run.counters)
@@ -76,7 +81,7 @@ void SummaryReporter::ReportRuns(const std::vector<Run>& runs) {
   }
 }
 
-void SummaryReporter::PrintSummary(std::ostream& out) const {
+bool SummaryReporter::PrintSummary(std::ostream& out, bool wholeRun) const {
   for (const auto& [name, values] : seconds_)
     out << "median " << name << ' ' << Format("%.9f", *Median(values)) << " s over "
         << values.size() << " runs\n";
@@ -128,7 +133,10 @@ void SummaryReporter::PrintSummary(std::ostream& out) const {
     unmeasured += " rss_export";
   }
   out << "goals missed:" << (missed.empty() ? " none" : missed) << '\n';
+  for (const auto& [name, reason] : failures_)
+    out << "failed " << name << ": " << reason << '\n';
   if (!unmeasured.empty()) out << "not measured:" << unmeasured << '\n';
+  return failures_.empty() && (unmeasured.empty() || !wholeRun);
 }
 
 }  // namespace bench

@@ -1,5 +1,6 @@
 // The console report, plus what the summary needs: the median of each
-// benchmark over its repetitions, and each ratio of ours to its anchor.
+// benchmark over its repetitions, each ratio of ours to its anchor, and
+// every benchmark that could not run, with its reason.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -18,13 +19,18 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // "median NAME SECONDS" per benchmark, then "ratio NAME VALUE" per ratio
-  // whose two sides were measured, then the goals missed.
-  void PrintSummary(std::ostream& out) const;
+  // whose two sides were measured, the goals missed, and one "failed NAME:
+  // REASON" per benchmark that could not run. In a whole run, a ratio or
+  // figure left unmeasured is a failure too (a filtered run leaves some out
+  // on purpose). Answers whether nothing failed.
+  bool PrintSummary(std::ostream& out, bool wholeRun) const;
 
  private:
   // Per benchmark (name and arguments), one value per repetition.
   std::map<std::string, std::vector<double>> seconds_;
   std::map<std::string, std::map<std::string, std::vector<double>>> counters_;
+  // Per benchmark that stopped with an error, its first reason.
+  std::map<std::string, std::string> failures_;
 };
 
 }  // namespace bench

@@ -18,7 +18,7 @@
 namespace bench {
 namespace {
 
-long ImagePeakKiB(const std::string& status) {
+long ImagePeakOf(const std::string& status) {
   std::ifstream in(status);
   std::string line;
   while (std::getline(in, line)) {
@@ -62,6 +62,10 @@ TimedChild::~TimedChild() {
   if (pidFd_ >= 0) close(pidFd_);
 }
 
+long TimedChild::ImagePeakKiB() const {
+  return pid_ > 0 ? ImagePeakOf("/proc/" + std::to_string(pid_) + "/status") : 0;
+}
+
 std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
   if (pid_ <= 0 || pidFd_ < 0) return std::nullopt;
   pollfd exited{pidFd_, POLLIN, 0};
@@ -69,7 +73,7 @@ std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
   long imagePeak = 0;
   const std::string statusFile = "/proc/" + std::to_string(pid_) + "/status";
   for (;;) {
-    imagePeak = std::max(imagePeak, ImagePeakKiB(statusFile));
+    imagePeak = std::max(imagePeak, ImagePeakOf(statusFile));
     if (poll(&exited, 1, 2) == 1) break;
     if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
   }

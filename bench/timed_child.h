@@ -37,6 +37,9 @@ class TimedChild {
 
   bool Started() const { return pid_ > 0; }
   pid_t Pid() const { return pid_; }
+  // The peak of the running program's image so far (VmHWM); 0 once it has
+  // been waited for.
+  long ImagePeakKiB() const;
   // The result once the child exits within timeout; none, and the child
   // killed, when it does not.
   std::optional<ChildResult> Wait(std::chrono::milliseconds timeout);

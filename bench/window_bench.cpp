@@ -1,12 +1,16 @@
 // The editor's Load, Save and Next at the window level: a real EditorWindow
-// shown on the offscreen platform, its buttons clicked, against the BTRCALL
-// calls each command makes, on the same file. Only the command is timed:
-// what the user types before it is not.
+// shown on the offscreen platform, its buttons clicked. Load and Next
+// against stock Qt doing the same (the same BTRCALL, then the record shown
+// in stock fields of the same sizes), Save against the BTRCALL calls it
+// makes, on the same file. Only the command is timed: what the user types
+// before it is not. Each benchmark opens its own window and closes it, and
+// its file, when it ends.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTextEdit>
 #include <chrono>
 #include <random>
 
@@ -18,6 +22,7 @@
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
+#include "file_state.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
 
@@ -62,18 +67,53 @@ Boxes& TheBoxes() {
   return Environment::Get().Keep<Boxes>("boxes", [] { return std::make_shared<Boxes>(); });
 }
 
-// A shown window with path open, kept for the whole run.
-EditorWindow& WindowOn(const std::string& path) {
+// A shown window with path open, for one benchmark; none, and the
+// benchmark failed, when the file would not open.
+std::unique_ptr<EditorWindow> WindowOn(benchmark::State& state, const std::string& path) {
   TheBoxes();
-  return Environment::Get().Keep<EditorWindow>("window " + path, [&path] {
-    auto window = std::make_shared<EditorWindow>(QStringLiteral("Vellumcraft"),
-                                                 std::make_unique<FixedChooser>(path));
-    window->show();
-    window->OpenFileCommand();
-    QApplication::processEvents();
-    return window;
-  });
+  if (!ClosedFile(path)) {
+    state.SkipWithError("the file was left open by an earlier benchmark");
+    return nullptr;
+  }
+  auto window = std::make_unique<EditorWindow>(
+      QStringLiteral("Vellumcraft"), std::make_unique<FixedChooser>(BenchFiles::ShortName(path)));
+  window->show();
+  window->OpenFileCommand();
+  QApplication::processEvents();
+  if (window->File() == nullptr || window->File()->GetStatus() != 0) {
+    state.SkipWithError(("the window did not open " + path).c_str());
+    return nullptr;
+  }
+  return window;
 }
+
+// Stock Qt showing a record as Load and Next do: two line fields and a
+// text field of the editor's sizes, in a shown window.
+class StockForm {
+ public:
+  StockForm() {
+    window_.resize(655, 470);
+    number_->setGeometry(120, 10, 70, 24);
+    name_->setGeometry(120, 50, 500, 24);
+    text_->setGeometry(120, 90, 500, 240);
+    window_.show();
+    QApplication::processEvents();
+  }
+
+  QLineEdit& Number() { return *number_; }
+  void Show(const RecordBytes& bytes) {
+    const ErrorRecord record = ErrorRecord::Read(bytes);
+    number_->setText(QString::number(record.Number));
+    name_->setText(QString::fromLatin1(record.Name));
+    text_->setPlainText(QString::fromLatin1(record.Text));
+  }
+
+ private:
+  QWidget window_;
+  QLineEdit* number_ = new QLineEdit(&window_);
+  QLineEdit* name_ = new QLineEdit(&window_);
+  QTextEdit* text_ = new QTextEdit(&window_);
+};
 
 void Click(EditorWindow& window, int id) {
   static_cast<QPushButton*>(window.Control(id))->click();
@@ -97,78 +137,87 @@ const std::string& ReadFile() {
 }
 
 void WindowLoad(benchmark::State& state) {
-  EditorWindow& window = WindowOn(ReadFile());
+  const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
+  if (!window) return;
   const std::vector<QString> numbers = LoadNumbers();
   const int boxes = TheBoxes().shown;
   std::size_t i = 0;
   for (auto _ : state) {
-    window.NumberField()->setText(numbers[i++ % numbers.size()]);
+    window->NumberField()->setText(numbers[i++ % numbers.size()]);
     const auto start = Clock::now();
-    Click(window, ControlId::LoadButton);
+    Click(*window, ControlId::LoadButton);
     state.SetIterationTime(SecondsSince(start));
     // The window paints what the command showed before the next one.
     QApplication::processEvents();
   }
-  if (window.File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != 0 || TheBoxes().shown != boxes)
     state.SkipWithError("a load failed");
 }
 
-void WindowLoadCalls(benchmark::State& state) {
+void WindowLoadQt(benchmark::State& state) {
   EngineHandle file(ReadFile());
+  StockForm form;
   const std::vector<QString> numbers = LoadNumbers();
   RecordBytes record{};
   std::size_t i = 0;
   for (auto _ : state) {
-    std::int16_t key = static_cast<std::int16_t>(numbers[i++ % numbers.size()].toInt());
+    form.Number().setText(numbers[i++ % numbers.size()]);
     const auto start = Clock::now();
+    std::int16_t key = form.Number().text().toShort();
     auto length = static_cast<std::uint16_t>(record.size());
     const std::int16_t status = file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
+    if (status == 0) form.Show(record);
     state.SetIterationTime(SecondsSince(start));
     if (status != 0) {
       state.SkipWithError("a load failed");
       break;
     }
+    QApplication::processEvents();
   }
 }
 
 void WindowNext(benchmark::State& state) {
-  EditorWindow& window = WindowOn(ReadFile());
+  const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
+  if (!window) return;
   const int boxes = TheBoxes().shown;
   const auto restart = [&window] {
-    window.NumberField()->setText(QStringLiteral("0"));
-    Click(window, ControlId::LoadButton);
+    window->NumberField()->setText(QStringLiteral("0"));
+    Click(*window, ControlId::LoadButton);
   };
   restart();
   for (auto _ : state) {
     const auto start = Clock::now();
-    Click(window, ControlId::NextButton);
+    Click(*window, ControlId::NextButton);
     state.SetIterationTime(SecondsSince(start));
     QApplication::processEvents();
-    if (window.NumberField()->text().toInt() >= StepLimit) restart();
+    if (window->NumberField()->text().toInt() >= StepLimit) restart();
   }
-  if (window.File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != 0 || TheBoxes().shown != boxes)
     state.SkipWithError("a step failed");
 }
 
-void WindowNextCalls(benchmark::State& state) {
+void WindowNextQt(benchmark::State& state) {
   EngineHandle file(ReadFile());
+  StockForm form;
   RecordBytes record{};
   std::int16_t key = 0;
   const auto restart = [&] {
     key = 0;
     auto length = static_cast<std::uint16_t>(record.size());
-    file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
+    if (file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) == 0) form.Show(record);
   };
   restart();
   for (auto _ : state) {
     const auto start = Clock::now();
     auto length = static_cast<std::uint16_t>(record.size());
     const std::int16_t status = file.Call(BTR_OP_GET_NEXT, record.data(), length, &key, 2);
+    if (status == 0) form.Show(record);
     state.SetIterationTime(SecondsSince(start));
     if (status != 0) {
       state.SkipWithError("a step failed");
       break;
     }
+    QApplication::processEvents();
     if (key >= StepLimit) restart();
   }
 }
@@ -176,24 +225,28 @@ void WindowNextCalls(benchmark::State& state) {
 // Save of a number the file does not hold yet: the key-only look, then the
 // insert, then the form made ready for the next number.
 void WindowSave(benchmark::State& state) {
-  EditorWindow& window = WindowOn(Environment::Get().Files().Writes());
-  const int boxes = TheBoxes().shown;
   int number = 0;
-  for (auto _ : state) {
-    const auto n = static_cast<std::int16_t>(number++);
-    window.NumberField()->setText(QString::number(n));
-    window.NameField()->setText(QString::fromStdString(NameOf(n)));
-    window.TextField()->setPlainText(QString::fromStdString(TextOf(n)));
-    const auto start = Clock::now();
-    Click(window, ControlId::SaveButton);
-    state.SetIterationTime(SecondsSince(start));
-    QApplication::processEvents();
-    if (window.File()->GetStatus() != 0 || !window.IsNewRecord()) {
-      state.SkipWithError("a save failed");
-      break;
+  {
+    const std::unique_ptr<EditorWindow> window =
+        WindowOn(state, Environment::Get().Files().Writes());
+    if (!window) return;
+    const int boxes = TheBoxes().shown;
+    for (auto _ : state) {
+      const auto n = static_cast<std::int16_t>(number++);
+      window->NumberField()->setText(QString::number(n));
+      window->NameField()->setText(QString::fromStdString(NameOf(n)));
+      window->TextField()->setPlainText(QString::fromStdString(TextOf(n)));
+      const auto start = Clock::now();
+      Click(*window, ControlId::SaveButton);
+      state.SetIterationTime(SecondsSince(start));
+      QApplication::processEvents();
+      if (window->File()->GetStatus() != 0 || !window->IsNewRecord()) {
+        state.SkipWithError("a save failed");
+        break;
+      }
     }
+    if (TheBoxes().shown != boxes) state.SkipWithError("a save asked or reported");
   }
-  if (TheBoxes().shown != boxes) state.SkipWithError("a save asked or reported");
   if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
 }
 
@@ -225,14 +278,15 @@ void WindowSaveCalls(benchmark::State& state) {
 // Records > List on the largest file: from the command to the window shown
 // with every row, as the user waits for it.
 void WindowList(benchmark::State& state) {
-  EditorWindow& window = WindowOn(ReadFile());
+  const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
+  if (!window) return;
   const int boxes = TheBoxes().shown;
   for (auto _ : state) {
     const auto start = Clock::now();
-    window.MenuCommand(MenuId::RecordsList);
+    window->MenuCommand(MenuId::RecordsList);
     QApplication::processEvents();
     state.SetIterationTime(SecondsSince(start));
-    RecordListWindow* list = window.RecordList();
+    RecordListWindow* list = window->RecordList();
     if (list == nullptr || list->RowCount() != 65536) {
       state.SkipWithError("the list is not whole");
       break;
@@ -252,9 +306,9 @@ void ManualDurable(benchmark::internal::Benchmark* b) {
 }
 
 BENCHMARK(WindowLoad)->Apply(Manual);
-BENCHMARK(WindowLoadCalls)->Apply(Manual);
+BENCHMARK(WindowLoadQt)->Apply(Manual);
 BENCHMARK(WindowNext)->Apply(Manual);
-BENCHMARK(WindowNextCalls)->Apply(Manual);
+BENCHMARK(WindowNextQt)->Apply(Manual);
 BENCHMARK(WindowSave)->Apply(ManualDurable);
 BENCHMARK(WindowSaveCalls)->Apply(ManualDurable);
 BENCHMARK(WindowList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);

@@ -2,64 +2,184 @@
 // disk, against the raw statement on the same file with the same journal
 // mode and synchronous setting, and against one bare write and sync.
 //
-// Inserts take free numbers of the write file and give them back after
-// the timed loop, so every run starts from the same file.
+// The file's state is set by each benchmark, as the cost of a commit
+// depends on it: a session's inserts and updates run in a file that has
+// been open long enough for its WAL to have wrapped (file_state.h); a
+// fresh insert opens the closed file, inserts one record and closes it
+// again, as `errfile set` does and as a session's first Save pays. Inserts
+// take free numbers of the write file and give them back after the timed
+// loop, so every run starts from the same file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <optional>
+
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
+#include "file_state.h"
 #include "raw_file.h"
 
 namespace bench {
 namespace {
 
 constexpr int Writes = 200;
+constexpr int FreshWrites = 100;
 // A record of the write file that the updates rewrite.
 constexpr std::int16_t Updated = 10000;
+// The records that bring a file into its long session, one page each.
+constexpr int SessionRecords = 64;
+constexpr std::int16_t SessionFirst = 20000;
 
 const std::string& WriteFile() {
   return Environment::Get().Files().Writes();
 }
 
+std::int16_t SessionNumber(int i) {
+  return static_cast<std::int16_t>(SessionFirst + 4 * i);
+}
+
+std::uint8_t SessionMark(int round) {
+  return static_cast<std::uint8_t>('A' + round % 26);
+}
+
+bool EngineSessionCommit(EngineHandle& file, int round) {
+  if (CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0) != 0) return false;
+  bool written = true;
+  for (int i = 0; i < SessionRecords && written; ++i) {
+    RecordBytes record{};
+    std::int16_t key = SessionNumber(i);
+    auto length = static_cast<std::uint16_t>(record.size());
+    written = file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) == 0;
+    record[ErrorRecord::TextOffset] = SessionMark(round);
+    written = written && file.Call(BTR_OP_UPDATE, record.data(), length, &key, 2) == 0;
+  }
+  return CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0) == 0 && written;
+}
+
+bool RawSessionCommit(RawFile& raw, int round) {
+  if (!raw.Begin()) return false;
+  bool written = true;
+  for (int i = 0; i < SessionRecords && written; ++i) {
+    const std::int16_t number = SessionNumber(i);
+    RecordBytes record = RecordOf(number);
+    record[ErrorRecord::TextOffset] = SessionMark(round);
+    written = raw.Update(raw.IdOf(EncodedKey(number)), record);
+  }
+  return raw.Commit() && written;
+}
+
+// Opens the write file and brings it into its long session; false, and the
+// benchmark failed, when that cannot be done.
+bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
+  if (!ClosedFile(WriteFile())) {
+    state.SkipWithError("the write file was left open by an earlier benchmark");
+    return false;
+  }
+  file.emplace(WriteFile());
+  if (file->OpenStatus() != 0 || !IntoLongSession(WriteFile(), [&file](int round) {
+        return EngineSessionCommit(*file, round);
+      })) {
+    state.SkipWithError("the write file did not come into its long session");
+    return false;
+  }
+  return true;
+}
+
+bool RawSession(benchmark::State& state, std::optional<RawFile>& raw) {
+  if (!ClosedFile(WriteFile())) {
+    state.SkipWithError("the write file was left open by an earlier benchmark");
+    return false;
+  }
+  raw.emplace(WriteFile());
+  if (!raw->Ready() ||
+      !IntoLongSession(WriteFile(), [&raw](int round) { return RawSessionCommit(*raw, round); })) {
+    state.SkipWithError("the write file did not come into its long session");
+    return false;
+  }
+  return true;
+}
+
+void GiveBack(benchmark::State& state, int count) {
+  if (!Environment::Get().Files().FreeAgain(count)) state.SkipWithError("delete failed");
+}
+
 void EngineInsert(benchmark::State& state) {
-  EngineHandle file(WriteFile());
+  std::optional<EngineHandle> file;
+  if (!EngineSession(state, file)) return;
   std::int16_t number = 0;
   std::array<std::uint8_t, 2> key{};
   for (auto _ : state) {
     RecordBytes record = RecordOf(number++);
     auto length = static_cast<std::uint16_t>(record.size());
-    if (file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
+    if (file->Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
       state.SkipWithError("insert failed");
       break;
     }
   }
-  if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
+  GiveBack(state, number);
 }
 
 void RawInsert(benchmark::State& state) {
   std::int16_t number = 0;
   {
-    RawFile raw(WriteFile());
+    std::optional<RawFile> raw;
+    if (!RawSession(state, raw)) return;
     for (auto _ : state) {
       const RecordBytes record = RecordOf(number);
-      if (!raw.Insert(record, EncodedKey(number++))) {
+      if (!raw->Insert(record, EncodedKey(number++))) {
         state.SkipWithError("insert failed");
         break;
       }
     }
   }
-  if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
+  GiveBack(state, number);
+}
+
+void EngineInsertFresh(benchmark::State& state) {
+  if (!ClosedFile(WriteFile())) {
+    state.SkipWithError("the write file was left open by an earlier benchmark");
+    return;
+  }
+  std::int16_t number = 0;
+  std::array<std::uint8_t, 2> key{};
+  for (auto _ : state) {
+    EngineHandle file(WriteFile());
+    RecordBytes record = RecordOf(number++);
+    auto length = static_cast<std::uint16_t>(record.size());
+    if (file.OpenStatus() != 0 ||
+        file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
+      state.SkipWithError("open or insert failed");
+      break;
+    }
+  }
+  GiveBack(state, number);
+}
+
+void RawInsertFresh(benchmark::State& state) {
+  if (!ClosedFile(WriteFile())) {
+    state.SkipWithError("the write file was left open by an earlier benchmark");
+    return;
+  }
+  std::int16_t number = 0;
+  for (auto _ : state) {
+    const RecordBytes record = RecordOf(number);
+    if (!InsertOnce(WriteFile(), record, EncodedKey(number++))) {
+      state.SkipWithError("insert failed");
+      break;
+    }
+  }
+  GiveBack(state, number);
 }
 
 void EngineUpdate(benchmark::State& state) {
-  EngineHandle file(WriteFile());
+  std::optional<EngineHandle> file;
+  if (!EngineSession(state, file)) return;
   RecordBytes record{};
   std::int16_t key = Updated;
   auto length = static_cast<std::uint16_t>(record.size());
-  if (file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) != 0) {
+  if (file->Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) != 0) {
     state.SkipWithError("read failed");
     return;
   }
@@ -67,7 +187,7 @@ void EngineUpdate(benchmark::State& state) {
   for (auto _ : state) {
     record[ErrorRecord::TextOffset] = static_cast<std::uint8_t>('A' + change++ % 26);
     length = static_cast<std::uint16_t>(record.size());
-    if (file.Call(BTR_OP_UPDATE, record.data(), length, &key, 2) != 0) {
+    if (file->Call(BTR_OP_UPDATE, record.data(), length, &key, 2) != 0) {
       state.SkipWithError("update failed");
       break;
     }
@@ -75,13 +195,14 @@ void EngineUpdate(benchmark::State& state) {
 }
 
 void RawUpdate(benchmark::State& state) {
-  RawFile raw(WriteFile());
-  const std::int64_t id = raw.IdOf(EncodedKey(Updated));
+  std::optional<RawFile> raw;
+  if (!RawSession(state, raw)) return;
+  const std::int64_t id = raw->IdOf(EncodedKey(Updated));
   RecordBytes record = RecordOf(Updated);
   std::uint8_t change = 0;
   for (auto _ : state) {
     record[ErrorRecord::TextOffset] = static_cast<std::uint8_t>('A' + change++ % 26);
-    if (!raw.Update(id, record)) {
+    if (!raw->Update(id, record)) {
       state.SkipWithError("update failed");
       break;
     }
@@ -114,8 +235,14 @@ void Durable(benchmark::internal::Benchmark* b) {
   b->Iterations(Writes)->UseRealTime()->Unit(benchmark::kMicrosecond);
 }
 
+void FreshDurable(benchmark::internal::Benchmark* b) {
+  b->Iterations(FreshWrites)->UseRealTime()->Unit(benchmark::kMicrosecond);
+}
+
 BENCHMARK(EngineInsert)->Apply(Durable);
 BENCHMARK(RawInsert)->Apply(Durable);
+BENCHMARK(EngineInsertFresh)->Apply(FreshDurable);
+BENCHMARK(RawInsertFresh)->Apply(FreshDurable);
 BENCHMARK(EngineUpdate)->Apply(Durable);
 BENCHMARK(RawUpdate)->Apply(Durable);
 BENCHMARK(SyncWrite)->Apply(Durable);

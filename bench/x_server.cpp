@@ -2,11 +2,13 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <thread>
 #include <vector>
 
 #include "timed_child.h"
@@ -51,6 +53,28 @@ std::optional<pid_t> WindowPid(Display* display, Window window) {
   return pid;
 }
 
+// A window may be gone by the time it is looked at; the look finds nothing,
+// which is no reason to end the program (Xlib's default).
+int IgnoreError(Display* /*display*/, XErrorEvent* /*error*/) {
+  return 0;
+}
+
+std::string WindowTitle(Display* display, Window window) {
+  const Atom nameAtom = XInternAtom(display, "_NET_WM_NAME", False);
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* value = nullptr;
+  std::string title;
+  if (XGetWindowProperty(display, window, nameAtom, 0, 256, False, AnyPropertyType, &type, &format,
+                         &count, &after, &value) == Success &&
+      value != nullptr && format == 8)
+    title.assign(reinterpret_cast<const char*>(value), count);
+  if (value != nullptr) XFree(value);
+  return title;
+}
+
 }  // namespace
 
 XServer::XServer() {
@@ -68,6 +92,7 @@ XServer::XServer() {
   name_ = ":" + number;
   display_ = XOpenDisplay(name_.c_str());
   if (display_ == nullptr) return;
+  XSetErrorHandler(IgnoreError);
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
   XSync(display_, False);
 }
@@ -76,22 +101,89 @@ XServer::~XServer() {
   if (display_ != nullptr) XCloseDisplay(display_);
 }
 
-std::optional<unsigned long> XServer::WaitForMap(pid_t pid, std::chrono::milliseconds timeout) {
+void XServer::TakeEvents(std::chrono::steady_clock::time_point deadline) {
+  if (XPending(display_) == 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return;
+    pollfd readable{ConnectionNumber(display_), POLLIN, 0};
+    poll(&readable, 1, static_cast<int>(left.count()));
+  }
+  while (XPending(display_) > 0) {
+    XEvent event;
+    XNextEvent(display_, &event);
+    if (event.type == MapNotify) {
+      mapped_.push_back(event.xmap.window);
+      unmapped_.erase(event.xmap.window);
+    } else if (event.type == UnmapNotify) {
+      unmapped_.insert(event.xunmap.window);
+    }
+  }
+}
+
+std::optional<unsigned long> XServer::WaitForMap(pid_t pid, std::chrono::milliseconds timeout,
+                                                 const std::string& title) {
   if (display_ == nullptr) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
-    while (XPending(display_) > 0) {
-      XEvent event;
-      XNextEvent(display_, &event);
-      if (event.type != MapNotify) continue;
-      const Window window = event.xmap.window;
-      if (WindowPid(display_, window) == pid) return window;
+    for (auto window = mapped_.begin(); window != mapped_.end(); ++window) {
+      if (WindowPid(display_, *window) != pid) continue;
+      if (!title.empty() && WindowTitle(display_, *window) != title) continue;
+      const unsigned long found = *window;
+      mapped_.erase(mapped_.begin(), window + 1);
+      return found;
     }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return std::nullopt;
-    pollfd readable{ConnectionNumber(display_), POLLIN, 0};
-    poll(&readable, 1, static_cast<int>(left.count()));
+    if (std::chrono::steady_clock::now() > deadline) return std::nullopt;
+    TakeEvents(deadline);
+  }
+}
+
+bool XServer::WaitForUnmap(unsigned long window, std::chrono::milliseconds timeout) {
+  if (display_ == nullptr) return false;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (unmapped_.count(window) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    TakeEvents(deadline);
+  }
+  return true;
+}
+
+bool XServer::Input(unsigned long window, const std::vector<std::string>& commands) {
+  // A moment after the focus and after the input, for the program to take
+  // in what it was sent: no window manager stands between, and a key that
+  // comes while the program still holds a dialog open is lost.
+  constexpr auto Settle = std::chrono::milliseconds(300);
+  std::vector<std::string> argv{"/usr/bin/xdotool",     "windowfocus", "--sync",
+                                std::to_string(window), "sleep",       "0.3"};
+  argv.insert(argv.end(), commands.begin(), commands.end());
+  TimedChild tool(argv, {"DISPLAY=" + name_}, "/");
+  const std::optional<ChildResult> done = tool.Wait(std::chrono::seconds(30));
+  std::this_thread::sleep_for(Settle);
+  return done && done->exitStatus == 0;
+}
+
+bool XServer::WaitForInk(unsigned long window, int x, int y, int width, int height,
+                         std::chrono::milliseconds timeout) {
+  // Enough dark pixels for a few words, more than a caret or a frame has.
+  constexpr int InkPixels = 300;
+  constexpr unsigned long Dark = 3 * 100;
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    XImage* image = XGetImage(display_, window, x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    int ink = 0;
+    if (image != nullptr) {
+      for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+          const unsigned long pixel = XGetPixel(image, column, row);
+          if (((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF) < Dark) ++ink;
+        }
+      }
+      XDestroyImage(image);
+    }
+    if (ink >= InkPixels) return true;
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 
