@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "cannot_run.h"
 #include "environment.h"
 #include "timed_child.h"
 
@@ -72,7 +73,7 @@ void Scan(benchmark::State& state, const std::vector<std::string>& argv, const c
   const std::string shellOutput = files.PathOf(std::string(name) + ".shell");
   if (!RunInto(argv, output) || !RunInto(shellArgv, shellOutput) ||
       Slurp(output) != Slurp(shellOutput)) {
-    state.SkipWithError("errfile and the sqlite3 shell did not write the same bytes");
+    CannotRun(state, "errfile and the sqlite3 shell did not write the same bytes");
     return;
   }
   for (auto _ : state) {

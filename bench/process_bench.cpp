@@ -15,6 +15,7 @@
 #include <variant>
 
 #include "app/file_chooser.h"
+#include "cannot_run.h"
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
@@ -108,7 +109,7 @@ Desktop& TheDesktop() {
 void StartAndClose(benchmark::State& state, const std::string& program) {
   Desktop& desktop = TheDesktop();
   if (!desktop.Running()) {
-    state.SkipWithError("no Xvfb (scripts/install-deps)");
+    CannotRun(state, "no Xvfb (scripts/install-deps)");
     return;
   }
   for (auto _ : state) {
@@ -135,7 +136,7 @@ constexpr std::int16_t ShownNumber = 5;
 void OpenAndShow(benchmark::State& state, const std::vector<std::string>& argv) {
   Desktop& desktop = TheDesktop();
   if (!desktop.Running()) {
-    state.SkipWithError("no Xvfb (scripts/install-deps)");
+    CannotRun(state, "no Xvfb (scripts/install-deps)");
     return;
   }
   const std::string& file = Environment::Get().Files().Reads(65536);
@@ -143,7 +144,7 @@ void OpenAndShow(benchmark::State& state, const std::vector<std::string>& argv) 
     const std::string reason = "the path of the benchmark files is longer than File Open takes (" +
                                std::to_string(FileChooser::MaxPathLength) +
                                " characters): set VELLUMCRAFT_BENCH_DIR to a shorter folder";
-    state.SkipWithError(reason.c_str());
+    CannotRun(state, reason);
     return;
   }
   for (auto _ : state) {
@@ -254,7 +255,7 @@ bool ImportsAgree() {
 void ShellImport(benchmark::State& state) {
   static const bool agree = ImportsAgree();
   if (!agree) {
-    state.SkipWithError("errfile and the sqlite3 shell did not store the same records");
+    CannotRun(state, "errfile and the sqlite3 shell did not store the same records");
     return;
   }
   Import(state, ShellImportArgv(Environment::Get().Files().PathOf("IMPORT.ERR"),

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "cannot_run.h"
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
@@ -154,7 +155,7 @@ void RecordFileEqual(benchmark::State& state) {
                   static_cast<std::uint16_t>(buffer.size()));
   file.Open(0, "");
   if (file.GetStatus() != 0) {
-    state.SkipWithError("open failed");
+    CannotRun(state, "open failed");
     return;
   }
   const std::vector<std::int16_t> walk = RandomNumbers(Records(state));

@@ -19,6 +19,7 @@
 #include "app/form_ids.h"
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
+#include "cannot_run.h"
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
@@ -72,7 +73,7 @@ Boxes& TheBoxes() {
 std::unique_ptr<EditorWindow> WindowOn(benchmark::State& state, const std::string& path) {
   TheBoxes();
   if (!ClosedFile(path)) {
-    state.SkipWithError("the file was left open by an earlier benchmark");
+    CannotRun(state, "the file was left open by an earlier benchmark");
     return nullptr;
   }
   auto window = std::make_unique<EditorWindow>(
@@ -81,7 +82,7 @@ std::unique_ptr<EditorWindow> WindowOn(benchmark::State& state, const std::strin
   window->OpenFileCommand();
   QApplication::processEvents();
   if (window->File() == nullptr || window->File()->GetStatus() != 0) {
-    state.SkipWithError(("the window did not open " + path).c_str());
+    CannotRun(state, "the window did not open " + path);
     return nullptr;
   }
   return window;

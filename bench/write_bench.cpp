@@ -15,6 +15,7 @@
 
 #include <optional>
 
+#include "cannot_run.h"
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
@@ -74,14 +75,14 @@ bool RawSessionCommit(RawFile& raw, int round) {
 // benchmark failed, when that cannot be done.
 bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
   if (!ClosedFile(WriteFile())) {
-    state.SkipWithError("the write file was left open by an earlier benchmark");
+    CannotRun(state, "the write file was left open by an earlier benchmark");
     return false;
   }
   file.emplace(WriteFile());
   if (file->OpenStatus() != 0 || !IntoLongSession(WriteFile(), [&file](int round) {
         return EngineSessionCommit(*file, round);
       })) {
-    state.SkipWithError("the write file did not come into its long session");
+    CannotRun(state, "the write file did not come into its long session");
     return false;
   }
   return true;
@@ -89,13 +90,13 @@ bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
 
 bool RawSession(benchmark::State& state, std::optional<RawFile>& raw) {
   if (!ClosedFile(WriteFile())) {
-    state.SkipWithError("the write file was left open by an earlier benchmark");
+    CannotRun(state, "the write file was left open by an earlier benchmark");
     return false;
   }
   raw.emplace(WriteFile());
   if (!raw->Ready() ||
       !IntoLongSession(WriteFile(), [&raw](int round) { return RawSessionCommit(*raw, round); })) {
-    state.SkipWithError("the write file did not come into its long session");
+    CannotRun(state, "the write file did not come into its long session");
     return false;
   }
   return true;
@@ -139,7 +140,7 @@ void RawInsert(benchmark::State& state) {
 
 void EngineInsertFresh(benchmark::State& state) {
   if (!ClosedFile(WriteFile())) {
-    state.SkipWithError("the write file was left open by an earlier benchmark");
+    CannotRun(state, "the write file was left open by an earlier benchmark");
     return;
   }
   std::int16_t number = 0;
@@ -159,7 +160,7 @@ void EngineInsertFresh(benchmark::State& state) {
 
 void RawInsertFresh(benchmark::State& state) {
   if (!ClosedFile(WriteFile())) {
-    state.SkipWithError("the write file was left open by an earlier benchmark");
+    CannotRun(state, "the write file was left open by an earlier benchmark");
     return;
   }
   std::int16_t number = 0;
@@ -180,7 +181,7 @@ void EngineUpdate(benchmark::State& state) {
   std::int16_t key = Updated;
   auto length = static_cast<std::uint16_t>(record.size());
   if (file->Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) != 0) {
-    state.SkipWithError("read failed");
+    CannotRun(state, "read failed");
     return;
   }
   std::uint8_t change = 0;
@@ -216,7 +217,7 @@ void SyncWrite(benchmark::State& state) {
   const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   std::array<char, 1024> block{};
   if (fd < 0 || pwrite(fd, block.data(), block.size(), 0) != 1024 || fsync(fd) != 0) {
-    state.SkipWithError("cannot make the sync file");
+    CannotRun(state, "cannot make the sync file");
     if (fd >= 0) close(fd);
     return;
   }
