@@ -9,8 +9,15 @@
 namespace bench {
 
 bool ClosedFile(const std::string& path) {
-  std::error_code ignored;
-  return !std::filesystem::exists(path + "-wal", ignored);
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(path, error);
+  if (error) return false;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    std::error_code unreadable;
+    if (std::filesystem::read_symlink(entry.path(), unreadable) == file) return false;
+  }
+  const auto walSize = std::filesystem::file_size(path + "-wal", error);
+  return error || walSize == 0;
 }
 
 std::optional<std::uint32_t> WalGeneration(const std::string& path) {

@@ -10,8 +10,10 @@
 
 namespace bench {
 
-// No WAL beside path: no connection of this process or another holds the
-// file, and its first write makes the WAL anew.
+// No descriptor of this process is open on path, and no WAL beside it holds
+// anything: no connection of this process holds the file, and none of
+// another left it unfinished. (A reader that may not write the file, such
+// as the sqlite3 shell with -readonly, leaves an empty WAL behind.)
 bool ClosedFile(const std::string& path);
 
 // The checkpoint sequence in the header of path's WAL, which goes up each
