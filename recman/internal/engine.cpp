@@ -1,9 +1,11 @@
 #include "internal/engine.h"
 
-#include <unistd.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -16,25 +18,49 @@ namespace {
 // What operation 26 reports: this engine's own version, revision and mark.
 constexpr std::array<std::uint8_t, 5> VersionInfo{1, 0, 0, 0, 'V'};
 
+// The engine of the process, made anew in a child made by fork. Every call
+// asks for it, so the fast way is one load of a flag: the fork is noticed by
+// pthread_atfork, not by asking for the process id on each call. (A child
+// made by a raw clone or by _Fork runs no fork handlers; such a child must
+// not call the engine before an exec.)
 class EngineHolder {
  public:
+  EngineHolder() : engine_(std::make_unique<Engine>()) {
+    current_ = this;
+    pthread_atfork(Prepare, Parent, Child);
+  }
+
   ~EngineHolder() {
     // In a child made by fork the engine's connections are the parent's:
     // closing them could checkpoint or delete files under the parent.
-    if (engine_ && engine_->Owner() != getpid()) static_cast<void>(engine_.release());
+    if (forked_.load(std::memory_order_acquire)) static_cast<void>(engine_.release());
   }
 
   Engine& Get() {
+    if (!forked_.load(std::memory_order_acquire)) [[likely]]
+      return *engine_;
     std::lock_guard lock(mutex_);
-    if (!engine_ || engine_->Owner() != getpid()) {
-      if (engine_) static_cast<void>(engine_.release());
+    if (forked_.load(std::memory_order_relaxed)) {
+      static_cast<void>(engine_.release());
       engine_ = std::make_unique<Engine>();
+      forked_.store(false, std::memory_order_release);
     }
     return *engine_;
   }
 
  private:
+  // The lock is held across the fork, so that the child's copy of it is
+  // free whatever another thread was doing.
+  static void Prepare() { current_->mutex_.lock(); }
+  static void Parent() { current_->mutex_.unlock(); }
+  static void Child() {
+    current_->forked_.store(true, std::memory_order_release);
+    current_->mutex_.unlock();
+  }
+
+  static inline EngineHolder* current_ = nullptr;
   std::mutex mutex_;
+  std::atomic<bool> forked_{false};
   std::unique_ptr<Engine> engine_;
 };
 
@@ -89,7 +115,7 @@ Engine& Engine::Instance() {
   return holder.Get();
 }
 
-Engine::Engine() : owner_(getpid()) {}
+Engine::Engine() = default;
 
 Engine::~Engine() = default;
 

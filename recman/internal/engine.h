@@ -2,8 +2,6 @@
 // handles, the open files and the process transaction.
 #pragma once
 
-#include <sys/types.h>
-
 #include <cstdint>
 #include <span>
 #include <string>
@@ -42,7 +40,6 @@ class Engine {
   Engine(const Engine&) = delete;
   Engine& operator=(const Engine&) = delete;
 
-  pid_t Owner() const { return owner_; }
   std::int16_t Call(std::uint16_t operation, const CallBuffers& buffers);
   // Opens path read-only as operation 0 would and checks its storage. 0 when
   // sound, 19 with the problems when not, or the open's status.
@@ -62,7 +59,6 @@ class Engine {
                     const CallBuffers& buffers);
   std::int16_t Stat(Handle& handle, const CallBuffers& buffers);
 
-  pid_t owner_;
   // Destroyed last to first: handles, then the transaction, then the files.
   OpenFiles files_;
   ProcessTransaction transaction_{files_};

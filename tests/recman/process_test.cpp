@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <set>
 #include <string>
@@ -190,24 +191,43 @@ TEST_F(ProcessTest, AReadTransactionSeesOneSnapshotAndLocksNoWriterOut) {
   EXPECT_EQ(file.Insert(7), 0);
 }
 
+// Runs work in a child made by fork; its exit status, or -1.
+int InForkedChild(const std::function<int()>& work) {
+  const pid_t child = fork();
+  if (child == 0) _exit(work());
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A child made by fork alone inherits the parent's memory, connections
-// included; the engine must not let it use them.
-TEST_F(ProcessTest, AForkedChildCannotUseTheParentsBlocks) {
+// included; the engine must not let it use them, and gives it one of its
+// own instead, in every generation. Each one's handle goes on meanwhile.
+TEST_F(ProcessTest, EveryForkedGenerationGetsAnEngineOfItsOwn) {
   EngineFile file;
   ASSERT_EQ(file.Open(path_), 0);
   ASSERT_EQ(file.Insert(1), 0);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::int16_t number = 1;
-    _exit(file.Get(BTR_OP_GET_EQUAL, number) == 3 ? 0 : 1);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  std::int16_t number = 1;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
-  EXPECT_EQ(file.Insert(2), 0);
+  // In one generation: the block inherited is unknown, an open of its own
+  // writes, and so does the next generation's, which this one outlives.
+  std::function<int(EngineFile&, std::int16_t)> generation = [&](EngineFile& inherited,
+                                                                 std::int16_t number) {
+    std::int16_t key = 1;
+    if (inherited.Get(BTR_OP_GET_EQUAL, key) != BTR_FILE_NOT_OPEN) return 1;
+    EngineFile own;
+    if (own.Open(path_) != 0 || own.Insert(number) != 0) return 2;
+    if (number < 3 && InForkedChild([&] { return generation(own, number + 1); }) != 0) return 3;
+    key = 1;
+    if (own.Get(BTR_OP_GET_EQUAL, key) != 0 || own.Insert(number + 10) != 0) return 4;
+    return own.Close() == 0 ? 0 : 5;
+  };
+  EXPECT_EQ(InForkedChild([&] { return generation(file, 2); }), 0);
+  std::vector<std::int16_t> seen;
+  std::int16_t number = 0;
+  for (std::int16_t status = file.Get(BTR_OP_GET_FIRST, number); status == 0;
+       status = file.Get(BTR_OP_GET_NEXT, number))
+    seen.push_back(number);
+  EXPECT_EQ(seen, (std::vector<std::int16_t>{1, 2, 3, 12, 13}));
+  EXPECT_EQ(file.Insert(4), 0);
 }
 
 TEST(NetworkFileSystemTest, KnownTypes) {
