@@ -53,11 +53,14 @@ class RecordStore {
   std::int16_t Count(std::uint64_t& count);
   // record holds the record as stored: its keys come from it.
   std::int16_t Insert(std::span<const std::uint8_t> record, std::int64_t& id);
-  // 10 when a key without the modifiable flag would change, 80 when the row
-  // is gone, 5 for a duplicate.
-  std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record);
-  // 80 when the row is gone.
-  std::int16_t Delete(std::int64_t id);
+  // read is the record as the caller last read it: when the row no longer
+  // holds those bytes (another process or handle changed or deleted it), 80
+  // and nothing is written. 10 when a key without the modifiable flag would
+  // change, 5 for a duplicate.
+  std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record,
+                      std::span<const std::uint8_t> read);
+  // 80 when the row is gone or no longer holds read.
+  std::int16_t Delete(std::int64_t id, std::span<const std::uint8_t> read);
   // encodedKey and id matter only for the seeks that use them. Without data
   // the row's data stays empty and only the key's index is read.
   std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
@@ -81,7 +84,8 @@ class RecordStore {
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
                         std::int64_t id, Row& row, bool& found, bool withData);
-  std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record);
+  std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
+                             std::span<const std::uint8_t> read);
 
   Connection connection_;
   FileDefinition definition_;

@@ -2,7 +2,8 @@
 // standard input, answers one line on standard output.
 //
 //   open <mode> | close | insert <n> | delete <n> | get <operation> <n>
-//   begin | end | abort | network | insert-loop <first> | quit
+//   update <n> (the current record, named "child") | begin | end | abort
+//   network | insert-loop <first> | quit
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
 // insert has answered 0, until it is killed or an insert fails. The end of
@@ -43,6 +44,8 @@ int main(int argc, char** argv) {
       std::int16_t number = static_cast<std::int16_t>(a);
       const std::int16_t status = file.Get(BTR_OP_GET_EQUAL, number);
       answer = std::to_string(status == 0 ? file.Delete() : status);
+    } else if (command == "update") {
+      answer = std::to_string(file.Update(static_cast<std::int16_t>(a), "child"));
     } else if (command == "get") {
       std::int16_t number = static_cast<std::int16_t>(b);
       const std::int16_t status = file.Get(static_cast<std::uint16_t>(a), number);

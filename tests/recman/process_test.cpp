@@ -136,6 +136,33 @@ TEST_F(ProcessTest, NextAndPreviousFollowAnotherProcessesChanges) {
   EXPECT_EQ(number, 2);
 }
 
+// Two editors load one record and both save: the second save, made through
+// a read from before the first, answers 80 and writes nothing.
+TEST_F(ProcessTest, AnUpdateThroughAReadThatAnotherProcessOvertookAnswers80) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Insert(800, "first"), 0);
+  LineChild child = StartChild(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+  ASSERT_EQ(child.Ask("get 5 800"), "0 800");
+
+  std::int16_t number = 800;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+  ASSERT_EQ(file.Update(800, "mine"), 0);
+  EXPECT_EQ(child.Ask("update 800"), "80");
+  std::string name;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(name, "mine");
+
+  // Read anew, the child's save goes through; this process's read is the
+  // stale one now.
+  ASSERT_EQ(child.Ask("get 5 800"), "0 800");
+  EXPECT_EQ(child.Ask("update 800"), "0");
+  EXPECT_EQ(file.Update(800, "again"), 80);
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(name, "child");
+}
+
 // A child made by fork alone inherits the parent's memory, connections
 // included; the engine must not let it use them.
 TEST_F(ProcessTest, AForkedChildCannotUseTheParentsBlocks) {

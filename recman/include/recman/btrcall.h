@@ -45,9 +45,11 @@
  *    or file.
  *  3 Update. As insert, for the current record. 0; 5; 6; 8 no current
  *    record; 10 a key without the modifiable flag would change; 21; 22; 46;
- *    80 the record was deleted by someone else meanwhile.
+ *    80 another process or position block changed or deleted the record
+ *    since this block read it: nothing is written and there is no current
+ *    record until it is read anew.
  *  4 Delete. The current record; buffers not used. Next and previous go on
- *    from where it was. 0; 8; 46; 80.
+ *    from where it was. 0; 8; 46; 80 as for update.
  *  5 equal, 8 greater, 9 greater or equal, 10 less, 11 less or equal (key
  *    value in keyBuffer), 12 first, 13 last, 6 next and 7 previous (from the
  *    current position, correct whatever other processes have inserted or
