@@ -18,8 +18,9 @@ int Run(const Statement& statement) {
 
 }  // namespace
 
-RecordStore::RecordStore(Connection connection, FileDefinition definition)
-    : connection_(std::move(connection)),
+RecordStore::RecordStore(FileHold hold, Connection connection, FileDefinition definition)
+    : hold_(std::move(hold)),
+      connection_(std::move(connection)),
       definition_(std::move(definition)),
       keyValues_(definition_.keys.size()),
       keyIsNull_(definition_.keys.size()) {}

@@ -3,7 +3,11 @@
 //
 //   open <mode> | close | insert <n> | delete <n> | get <operation> <n>
 //   update <n> (the current record, named "child") | begin | end | abort
-//   network | insert-loop <first> | quit
+//   network | insert-loop <first> | create-held | quit
+//
+// create-held creates the file and says "building" once it is complete
+// under its temporary name; the next line lets it go on, and it answers the
+// create's status.
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
 // insert has answered 0, until it is killed or an insert fails. The end of
@@ -56,6 +60,14 @@ int main(int argc, char** argv) {
       answer = std::to_string(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION));
     } else if (command == "abort") {
       answer = std::to_string(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION));
+    } else if (command == "create-held") {
+      recman::testhooks::SetBeforePublish([] {
+        testsupport::SayToParent("building");
+        std::string go;
+        std::getline(std::cin, go);
+      });
+      answer = std::to_string(testsupport::CreateErrorFile(path));
+      recman::testhooks::SetBeforePublish({});
     } else if (command == "network") {
       recman::testhooks::SimulateFileSystemType(0x6969);
       answer = "0";

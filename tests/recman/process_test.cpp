@@ -17,6 +17,7 @@
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
 #include "tests/support/engine_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
@@ -161,6 +162,39 @@ TEST_F(ProcessTest, AnUpdateThroughAReadThatAnotherProcessOvertookAnswers80) {
   EXPECT_EQ(file.Update(800, "again"), 80);
   ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
   EXPECT_EQ(name, "child");
+}
+
+// A create killed before its file is in place leaves its temporary file
+// behind; the next create in the folder removes it, with any side file of
+// a temporary file that is gone, but never one that a live create builds.
+TEST_F(ProcessTest, WhatAKilledCreateLeftIsRemovedByTheNextButNotWhatALiveOneBuilds) {
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : Entries(dir_.Path()))
+      if (name.rfind(".recman-", 0) == 0) names.push_back(name);
+    return names;
+  };
+  LineChild live = StartChild(dir_.File("B.ERR"));
+  live.Send("create-held");
+  ASSERT_EQ(live.ReadLine(10000), "building");
+  const std::vector<std::string> building = temporaries();
+  ASSERT_EQ(building.size(), 1u);
+  {
+    LineChild killed = StartChild(dir_.File("A.ERR"));
+    killed.Send("create-held");
+    ASSERT_EQ(killed.ReadLine(10000), "building");
+    killed.Kill();
+  }
+  testsupport::WriteAll(dir_.File(".recman-0123456789abcdef.tmp-wal"), "left by a killed create");
+  ASSERT_EQ(temporaries().size(), 3u);
+
+  ASSERT_EQ(CreateErrorFile(dir_.File("C.ERR")), 0);
+  EXPECT_EQ(temporaries(), building);
+  live.Send("go");
+  EXPECT_EQ(live.ReadLine(10000), "0");
+  EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"B.ERR", "BTRIEVE.ERR", "C.ERR"}));
+  EngineFile file;
+  EXPECT_EQ(file.Open(dir_.File("B.ERR")), 0);
 }
 
 // A child made by fork alone inherits the parent's memory, connections

@@ -28,4 +28,18 @@ int RunContender(const std::string& path, int id, long operations, std::uint32_t
 // and "close STATUS".
 int RunUnprivileged(const std::string& path);
 
+// As nobody when started by root, a colleague who may only read path: a
+// copy of it with record number changed to name "FORGED" by plain SQLite,
+// whose WAL is then laid beside path; "forged" once it lies there.
+int RunForger(const std::string& path, std::int16_t number);
+
+// As nobody when started by root: "user N", "open STATUS" (mode 0), then one
+// answer a line: "read" gives "read STATUS DAMAGED CONTENTS" (as Describe
+// writes them), "close" gives "close STATUS".
+int RunReader(const std::string& path);
+
+// Becomes nobody (65534), or the user VELLUMCRAFT_WORKER_USER names, when
+// root; true when there was nothing to drop.
+bool DropPrivileges();
+
 }  // namespace reliability
