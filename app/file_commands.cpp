@@ -43,8 +43,22 @@ void EditorWindow::NewFileCommand() {
   DiscardFile();
   if (!MakeFile()) return;
   CreateErrorFile(*file_);
-  if (file_->GetStatus() == 0) file_->Open(BTR_MODE_NORMAL, "");
+  if (file_->GetStatus() == 0) {
+    OpenMadeFile();
+  } else {
+    fileOpen_ = false;
+  }
+}
+
+void EditorWindow::OpenMadeFile() {
+  file_->Open(BTR_MODE_NORMAL, "");
   fileOpen_ = file_->GetStatus() == 0;
+  if (!fileOpen_) return;
+  if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
+    fileOpen_ = false;
+    DiscardFile();
+    ShowInformation(*refusal);
+  }
 }
 
 void EditorWindow::OpenFileCommand() {
@@ -56,8 +70,7 @@ void EditorWindow::OpenFileCommand() {
   if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  file_->Open(BTR_MODE_NORMAL, "");
-  fileOpen_ = file_->GetStatus() == 0;
+  OpenMadeFile();
 }
 
 void EditorWindow::CloseFileCommand() {

@@ -52,7 +52,7 @@ void EditorWindow::LoadCommand() {
   }
   const std::optional<std::int16_t> number = ReadNumber();
   if (!number) return;
-  file_->BuildKey(&*number);
+  file_->BuildKey({ValueBytes(*number)});
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   if (file_->GetStatus() != 0) return;
   ShowRecord();
@@ -78,7 +78,7 @@ void EditorWindow::SaveCommand() {
   if (isNewRecord_) {
     // Whether the number exists: a missing one is expected, not reported.
     file_->SetReporting(false);
-    file_->BuildKey(&*number);
+    file_->BuildKey({ValueBytes(*number)});
     file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     file_->SetReporting(true);
     if (file_->GetStatus() == 0) {

@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "commands.h"
-#include "errorfile/error_file.h"
 #include "recfile/storage_check.h"
 #include "status/status_texts.h"
 #include "tool/error_file.h"
@@ -51,19 +50,12 @@ std::vector<std::string> RecordProblems(std::span<const std::uint8_t, ErrorRecor
 }  // namespace
 
 ExitStatus CheckCommand(const CommandOptions& options) {
-  if (options.File.size() > ErrorFile::MaxPathLength) {
-    std::fprintf(stderr, "errfile: path is longer than %zu characters: %s\n",
-                 ErrorFile::MaxPathLength, options.File.c_str());
-    return ExitStatus::BadUsage;
-  }
+  if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  // Another layout is refused on open, with what makes it another.
+  if (!file.Open(true)) return OpenFailure(file);
 
   std::size_t problems = 0;
-  for (const std::string& problem : ErrorFileLayoutProblems(file.Records())) {
-    std::cout << options.File << ": " << problem << '\n';
-    ++problems;
-  }
   std::size_t records = 0;
   std::optional<std::int16_t> previous;
   for (bool more = file.First(); more; more = file.Next()) {

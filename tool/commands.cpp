@@ -24,14 +24,6 @@ void Say(const std::string& text) {
   std::fprintf(stderr, "errfile: %s\n", text.c_str());
 }
 
-// The record file layer keeps 79 characters of a path: a longer one would
-// name another file.
-bool PathFits(const std::string& path) {
-  if (path.size() <= ErrorFile::MaxPathLength) return true;
-  Say("path is longer than " + std::to_string(ErrorFile::MaxPathLength) + " characters: " + path);
-  return false;
-}
-
 // The NUMBER of a command that reads or deletes one record.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
   std::string problem;
@@ -84,6 +76,16 @@ void ReportProblems(const std::vector<InputProblem>& problems, const std::string
 
 }  // namespace
 
+bool PathFits(const std::string& path) {
+  if (RecordFile::PathForRecordManager(path)) return true;
+  Say("path is longer than " + std::to_string(ErrorFile::MaxPathLength) + " characters: " + path);
+  return false;
+}
+
+ExitStatus OpenFailure(const ErrorFile& file) {
+  return file.LayoutRefused() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
+}
+
 ExitStatus NewCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
@@ -93,7 +95,7 @@ ExitStatus NewCommand(const CommandOptions& options) {
 ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
   for (bool more = file.First(); more; more = file.Next()) {
     const ErrorRecord record = file.Current();
     std::cout << record.Number << '\t' << cp1252::ToUtf8(record.Name) << '\n';
@@ -106,7 +108,8 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true) || !file.Read(*number)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
+  if (!file.Read(*number)) return ExitStatus::RecordManagerFailure;
   const ErrorRecord record = file.Current();
   std::cout << cp1252::ToUtf8(record.Name) << '\n' << cp1252::ToUtf8(record.Text) << '\n';
   return ExitStatus::Done;
@@ -125,19 +128,21 @@ ExitStatus SetCommand(const CommandOptions& options) {
   }
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(false)) return OpenFailure(file);
   values.Number = *number;
-  const bool exists = file.Exists(*number);
-  if (exists) {
-    if (!file.Read(*number)) return ExitStatus::RecordManagerFailure;
-    const ErrorRecord stored = file.Current();
-    values.Name = name ? *name : stored.Name;
-    values.Text = text ? *text : stored.Text;
-  } else {
-    values.Name = name.value_or("");
-    values.Text = text.value_or("");
-  }
-  const bool written = exists ? file.Update(values) : file.Insert(values);
+  const bool written = file.WhileOvertaken([&] {
+    const bool exists = file.Exists(*number);
+    if (exists) {
+      if (!file.Read(*number)) return false;
+      const ErrorRecord stored = file.Current();
+      values.Name = name ? *name : stored.Name;
+      values.Text = text ? *text : stored.Text;
+    } else {
+      values.Name = name.value_or("");
+      values.Text = text.value_or("");
+    }
+    return exists ? file.Update(values) : file.Insert(values);
+  });
   return written ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
@@ -145,7 +150,8 @@ ExitStatus DeleteCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  const bool deleted = file.Open(false) && file.Read(*number) && file.Delete();
+  if (!file.Open(false)) return OpenFailure(file);
+  const bool deleted = file.WhileOvertaken([&] { return file.Read(*number) && file.Delete(); });
   return deleted ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
@@ -153,7 +159,7 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   const std::string format = FormatOf(options, options.Output);
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
   std::vector<Message> messages;
   for (bool more = file.First(); more; more = file.Next())
     messages.push_back(MessageOf(file.Current()));
@@ -224,7 +230,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   }
 
   ErrorFile file(options.File);
-  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(false)) return OpenFailure(file);
   // One pass over the file's keys instead of a lookup per row.
   std::set<std::int16_t> stored;
   if (!file.Numbers(stored)) return ExitStatus::RecordManagerFailure;

@@ -1,5 +1,7 @@
 #include "tool/error_file.h"
 
+#include <cstdio>
+
 #include "errorfile/error_file.h"
 
 ErrorFile::ErrorFile(const std::string& path)
@@ -16,7 +18,13 @@ bool ErrorFile::Create() {
 
 bool ErrorFile::Open(bool readOnly) {
   file_->Open(readOnly ? BTR_MODE_READ_ONLY : BTR_MODE_NORMAL, "");
-  return file_->GetStatus() == 0;
+  if (file_->GetStatus() != 0) return false;
+  if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
+    std::fprintf(stderr, "errfile: %s\n", refusal->c_str());
+    layoutRefused_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool ErrorFile::Close() {
@@ -25,7 +33,7 @@ bool ErrorFile::Close() {
 }
 
 bool ErrorFile::Read(std::int16_t number) {
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   return file_->GetStatus() == 0;
 }
@@ -42,7 +50,7 @@ bool ErrorFile::Next() {
 
 bool ErrorFile::Exists(std::int16_t number) {
   file_->SetReporting(false);
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   file_->SetReporting(true);
   return file_->GetStatus() == 0;
@@ -92,6 +100,26 @@ bool ErrorFile::EndTransaction() {
 
 void ErrorFile::AbortTransaction() {
   file_->AbortTransaction();
+}
+
+bool ToolStatusHandler::HandleStatus(std::int16_t status, std::uint8_t operation,
+                                     const FileNameString& fileName) {
+  if (passOverChanges_ && (status == BTR_RECORD_CHANGED || status == BTR_DUPLICATE_KEY)) {
+    ResetRetries();
+    return false;
+  }
+  return StatusHandler::HandleStatus(status, operation, fileName);
+}
+
+bool ErrorFile::WhileOvertaken(const std::function<bool()>& readAndWrite) {
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == MaxWriteAttempts;
+    handler_.PassOverChanges(!last);
+    const bool done = readAndWrite();
+    handler_.PassOverChanges(false);
+    const std::int16_t status = file_->GetStatus();
+    if (done || last || (status != BTR_RECORD_CHANGED && status != BTR_DUPLICATE_KEY)) return done;
+  }
 }
 
 ErrorRecord ErrorFile::Current() const {

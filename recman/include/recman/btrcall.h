@@ -215,6 +215,9 @@ BTR_DEFINE(uint16_t, BTR_MAX_SEGMENTS, 24)
 BTR_DEFINE(uint16_t, BTR_COLLATING_SEQUENCE_SIZE, 265)
 BTR_DEFINE(uint16_t, BTR_SPEC_BUFFER_SIZE, 665) /* 16 + 24 * 16 + 265 */
 BTR_DEFINE(uint16_t, BTR_MAX_KEY_LENGTH, 255)
+/* A path's bytes in open and create: with its ending zero it fills the key
+ * buffer, whose length is one byte. */
+BTR_DEFINE(uint16_t, BTR_MAX_PATH_LENGTH, 254)
 BTR_DEFINE(uint16_t, BTR_MAX_VARIABLE_RECORD_LENGTH, 16384)
 BTR_DEFINE(uint16_t, BTR_OWNER_NAME_MAX, 8)
 BTR_DEFINE(uint16_t, BTR_VERSION_SIZE, 5)
