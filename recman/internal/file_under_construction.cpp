@@ -11,6 +11,7 @@
 #include <random>
 #include <vector>
 
+#include "internal/file_system.h"
 #include "internal/lock_bytes.h"
 
 namespace recman {
@@ -41,12 +42,6 @@ bool SameFile(int fd, const std::string& path) {
   struct stat named {};
   return fstat(fd, &open) == 0 && lstat(path.c_str(), &named) == 0 && S_ISREG(named.st_mode) &&
          open.st_dev == named.st_dev && open.st_ino == named.st_ino;
-}
-
-void RemoveWithSideFiles(const std::string& path) {
-  for (const char* side : {"-wal", "-shm", "-journal"})
-    unlink((path + side).c_str());
-  unlink(path.c_str());
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ void RemoveAbandonedBuilds(const std::string& directory) {
     // descriptor drops no lock of SQLite's.
     const int fd = open(own.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
-    if (LockBytes(fd, F_WRLCK, BuildingByte, 1) && SameFile(fd, own)) RemoveWithSideFiles(own);
+    if (LockBytes(fd, F_WRLCK, BuildingByte, 1) && SameFile(fd, own)) RemoveDatabaseFiles(own);
     close(fd);
   }
 }

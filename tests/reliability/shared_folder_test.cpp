@@ -10,6 +10,7 @@
 #include <array>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "tests/reliability/worker_process.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
 
 namespace reliability {
 namespace {
@@ -160,50 +162,18 @@ TEST_F(SharedFolder, AColleagueWhoMayOnlyReadLeavesNothingThatLocksTheOwnerOut) 
 
 // Without an index of the owner's to read through, the colleague reads the
 // file itself: it must not change under him, however much the owner
-// writes, and what he reads is the file as he opened it.
-TEST_F(SharedFolder, AReaderWithoutAnIndexReadsOneSnapshotWhileTheOwnerWrites) {
+// writes, and what he reads is the file as he opened it. Opened again while
+// the owner is at work, he reads through the owner's WAL and index without
+// writing either: the committed state, whole records even while the owner
+// writes, and still nothing of his own beside the file.
+TEST_F(SharedFolder, AReaderReadsOneSnapshotWithoutAnIndexAndCommittedStatesBesideAWriter) {
   MakeOwnersFile(0);
-  WorkerProcess reader({"reader", path_});
-  ASSERT_EQ(reader.ReadLine(10000), "user " + WorkerUser());
-  ASSERT_EQ(reader.ReadLine(10000), "open 0");
+  std::optional<WorkerProcess> reader;
+  reader.emplace(std::vector<std::string>{"reader", path_});
+  ASSERT_EQ(reader->ReadLine(10000), "user " + WorkerUser());
+  ASSERT_EQ(reader->ReadLine(10000), "open 0");
   const std::string fileBefore = ReadAll(path_);
 
-  EngineFile owner;
-  ASSERT_EQ(owner.Open(path_), 0);
-  Contents contents = FirstContents();
-  std::uint32_t version = 1;
-  // Past SQLite's 1,000 pages, at which a WAL is copied into the file.
-  for (int round = 0; round < 8; ++round) {
-    for (int n = 0; n < 200; ++n) {
-      const Effect update{'U', static_cast<std::int16_t>(1 + n % Records), ++version};
-      ASSERT_EQ(DoEffect(owner, update), 0);
-      Apply({update}, contents);
-    }
-    EXPECT_EQ(reader.Ask("read"), Reading(FirstContents())) << "round " << round;
-    EXPECT_EQ(ReadAll(path_), fileBefore) << "round " << round;
-  }
-  EXPECT_EQ(reader.Ask("close"), "close 0");
-  for (const auto& entry : Entries(folder_))
-    EXPECT_EQ(entry.substr(0, 2), "0/") << entry;
-
-  // Once he has gone the WAL goes into the file.
-  const Effect update{'U', 1, ++version};
-  ASSERT_EQ(DoEffect(owner, update), 0);
-  Apply({update}, contents);
-  EXPECT_NE(ReadAll(path_), fileBefore);
-  ASSERT_EQ(owner.Close(), 0);
-  const FileReading reading = ReadContents(path_);
-  EXPECT_EQ(reading.contents, contents);
-  EXPECT_EQ(reading.damaged, 0);
-  std::array<char, 1024> report{};
-  EXPECT_EQ(RecmanVerify(path_.c_str(), report.data(), report.size()), 0) << report.data();
-}
-
-// With the owner at work, the colleague reads through the owner's WAL and
-// index without writing either: whole records, the committed state, and
-// still nothing of his own beside the file.
-TEST_F(SharedFolder, AReaderBesideALiveWriterReadsWholeCommittedRecords) {
-  MakeOwnersFile(0);
   EngineFile owner;
   ASSERT_EQ(owner.Open(path_), 0);
   Contents contents = FirstContents();
@@ -215,27 +185,56 @@ TEST_F(SharedFolder, AReaderBesideALiveWriterReadsWholeCommittedRecords) {
       Apply({update}, contents);
     }
   };
-  write(10);
-  WorkerProcess reader({"reader", path_});
-  ASSERT_EQ(reader.ReadLine(10000), "user " + WorkerUser());
-  ASSERT_EQ(reader.ReadLine(10000), "open 0");
+  // Past SQLite's 1,000 pages, at which a WAL is copied into the file.
+  for (int round = 0; round < 8; ++round) {
+    write(200);
+    EXPECT_EQ(reader->Ask("read"), Reading(FirstContents())) << "round " << round;
+    EXPECT_EQ(ReadAll(path_), fileBefore) << "round " << round;
+  }
+  EXPECT_EQ(reader->Ask("close"), "close 0");
+  reader.reset();
+  // Once he has gone the WAL goes into the file.
+  write(1);
+  EXPECT_NE(ReadAll(path_), fileBefore);
+
+  reader.emplace(std::vector<std::string>{"reader", path_});
+  ASSERT_EQ(reader->ReadLine(10000), "user " + WorkerUser());
+  ASSERT_EQ(reader->ReadLine(10000), "open 0");
   for (int round = 0; round < 5; ++round) {
     write(20);
-    EXPECT_EQ(reader.Ask("read"), Reading(contents)) << "round " << round;
+    EXPECT_EQ(reader->Ask("read"), Reading(contents)) << "round " << round;
   }
-  // Reads while the owner writes: each record whole, whichever commit.
   for (int round = 0; round < 5; ++round) {
-    reader.Send("read");
+    reader->Send("read");
     write(30);
-    const std::optional<std::string> answer = reader.ReadLine(10000);
+    const std::optional<std::string> answer = reader->ReadLine(10000);
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->rfind("read 0 0 ", 0), 0u) << *answer;
   }
-  EXPECT_EQ(reader.Ask("close"), "close 0");
+  EXPECT_EQ(reader->Ask("close"), "close 0");
   for (const auto& entry : Entries(folder_))
     EXPECT_EQ(entry.substr(0, 2), "0/") << entry;
   ASSERT_EQ(owner.Close(), 0);
   EXPECT_EQ(Entries(folder_), std::set<std::string>{"0/f.err"});
+  const FileReading reading = ReadContents(path_);
+  EXPECT_EQ(reading.contents, contents);
+  EXPECT_EQ(reading.damaged, 0);
+  std::array<char, 1024> report{};
+  EXPECT_EQ(RecmanVerify(path_.c_str(), report.data(), report.size()), 0) << report.data();
+}
+
+// Read-only media take no side file at all: the file opens for reading all
+// the same, in the modes that do not write.
+TEST(ReadOnlyMedia, AFileOnThemOpensForReading) {
+  if (geteuid() != 0) GTEST_SKIP() << "a file system of its own needs root";
+  testsupport::TempDir dir;
+  WorkerProcess worker({"read-only-media", dir.Path().string()});
+  EXPECT_EQ(worker.Wait(), 0);
+  const std::vector<std::string> lines = worker.RemainingLines();
+  if (lines == std::vector<std::string>{"fail mount"}) GTEST_SKIP() << "mounts are not allowed";
+  EXPECT_EQ(lines, (std::vector<std::string>{"open 0 0", "insert 46", "records 30", "close 0",
+                                             "open -2 0", "insert 46", "records 30", "close 0",
+                                             "open -4 46", "entries 1"}));
 }
 
 }  // namespace

@@ -38,6 +38,11 @@ int RunUnprivileged(const std::string& path) {
     return 3;
   }
   SayToParent("user " + std::to_string(geteuid()));
+  OpenInEveryMode(path);
+  return 0;
+}
+
+void OpenInEveryMode(const std::string& path) {
   for (const std::int8_t mode :
        std::array<std::int8_t, 3>{BTR_MODE_NORMAL, BTR_MODE_READ_ONLY, BTR_MODE_EXCLUSIVE}) {
     testsupport::EngineFile file;
@@ -50,7 +55,6 @@ int RunUnprivileged(const std::string& path) {
     SayToParent("records " + std::to_string(records));
     SayToParent("close " + std::to_string(file.Close()));
   }
-  return 0;
 }
 
 }  // namespace reliability

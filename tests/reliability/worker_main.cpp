@@ -2,7 +2,7 @@
 // worker_modes.h).
 //
 //   writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED
-//   | unprivileged FILE | forge FILE NUMBER | reader FILE
+//   | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -25,7 +25,9 @@ int main(int argc, char** argv) {
   if (args.size() == 3 && args[0] == "forge")
     return reliability::RunForger(args[1], static_cast<std::int16_t>(std::stoi(args[2])));
   if (args.size() == 2 && args[0] == "reader") return reliability::RunReader(args[1]);
+  if (args.size() == 2 && args[0] == "read-only-media")
+    return reliability::RunReadOnlyMedia(args[1]);
   std::cerr << "usage: writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED"
-               " | unprivileged FILE | forge FILE NUMBER | reader FILE\n";
+               " | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER\n";
   return 2;
 }

@@ -189,7 +189,7 @@ class Colleagues : public testing::Test {
   const std::string path_ = dir_.File("shared.err");
 };
 
-TEST_F(Colleagues, SetReadsAgainAndKeepsWhatTheColleagueChanged) {
+TEST_F(Colleagues, SetAndDeleteReadAgainAndKeepWhatTheColleagueChanged) {
   ProgramResult set;
   {
     Colleague colleague(path_);
@@ -198,9 +198,7 @@ TEST_F(Colleagues, SetReadsAgainAndKeepsWhatTheColleagueChanged) {
   EXPECT_EQ(set.exitStatus, 0);
   EXPECT_EQ(set.err, "");
   EXPECT_EQ(Errfile({"show", path_, "5"}).out, "NEW\ntheir text\n");
-}
 
-TEST_F(Colleagues, DeleteReadsAgainAndDeletes) {
   ProgramResult deleted;
   {
     Colleague colleague(path_);
