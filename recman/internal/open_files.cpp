@@ -16,6 +16,12 @@ bool MayWriteBeside(const std::string& path, const SideFiles& side) {
   return MayWrite(DirectoryOf(path));
 }
 
+// The identifying read, then the header through the hold's descriptor.
+std::int16_t CheckOurs(const std::string& path, const FileHold& hold) {
+  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
+  return hold.HeaderNamesWal() ? BTR_SUCCESS : BTR_NOT_OUR_FILE;
+}
+
 std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
                          const FileAccess& access, OpenMode mode,
                          std::unique_ptr<RecordStore>& store) {
@@ -23,8 +29,7 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   if (const std::int16_t status = FileHold::Take(path, identity, HoldKind::Opening, hold);
       status != BTR_SUCCESS)
     return status;
-  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
-  if (!hold.HeaderNamesWal()) return BTR_NOT_OUR_FILE;
+  if (const std::int16_t status = CheckOurs(path, hold); status != BTR_SUCCESS) return status;
   // Without trustworthy shared memory the file is held by one process at a
   // time; its handles in this process share the connection.
   const ConnectionKind kind = mode == OpenMode::Exclusive || OnNetworkFileSystem(path)
@@ -33,6 +38,11 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   if (const int error = MakeMissingSideFiles(path, access, kind == ConnectionKind::Shared);
       error != 0)
     return CreateStatusFromErrno(error);
+  // Under the names now lie the files SQLite will open, made here or checked
+  // here, which in a sticky folder no one else can replace.
+  SideFiles side;
+  if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
+    return status;
   return RecordStore::Open(path, kind, std::move(hold), store);
 }
 
@@ -58,8 +68,7 @@ std::int16_t OpenToRead(const std::string& path, const FileIdentity& identity,
     if (!side.shm || OnNetworkFileSystem(path)) return BTR_ACCESS_DENIED;
     kind = ConnectionKind::Reader;
   }
-  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
-  if (!hold.HeaderNamesWal()) return BTR_NOT_OUR_FILE;
+  if (const std::int16_t status = CheckOurs(path, hold); status != BTR_SUCCESS) return status;
   return RecordStore::Open(path, kind, std::move(hold), store);
 }
 
