@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <array>
 #include <cerrno>
 #include <utility>
 
@@ -14,8 +13,9 @@
 namespace recman {
 namespace {
 
-// The two version bytes of an SQLite header: 2 and 2 in WAL mode.
-constexpr off_t WriteVersionOffset = 18;
+// The read version byte of an SQLite header: 2 in WAL mode, whatever the
+// write version beside it says.
+constexpr off_t ReadVersionOffset = 19;
 
 }  // namespace
 
@@ -60,11 +60,8 @@ void FileHold::Release() {
 }
 
 bool FileHold::HeaderNamesWal() const {
-  std::array<std::uint8_t, 2> versions{};
-  return fd_ >= 0 &&
-         pread(fd_, versions.data(), versions.size(), WriteVersionOffset) ==
-             static_cast<ssize_t>(versions.size()) &&
-         versions[0] == 2 && versions[1] == 2;
+  std::uint8_t version = 0;
+  return fd_ >= 0 && pread(fd_, &version, 1, ReadVersionOffset) == 1 && version == 2;
 }
 
 }  // namespace recman

@@ -45,8 +45,8 @@ class FileHold {
   // SQLite's in this process on it.
   void Release();
 
-  // Whether the file's header names WAL (both format version bytes 2), read
-  // through the descriptor.
+  // Whether the file's header names WAL (its read version byte 2, as SQLite
+  // reads it), read through the descriptor.
   bool HeaderNamesWal() const;
 
  private:
