@@ -18,6 +18,9 @@ void CopyColumn(sqlite3_stmt* statement, int column, std::span<std::uint8_t> out
   std::memcpy(out.data(), sqlite3_column_blob(statement, column), std::min(size, out.size()));
 }
 
+// The engine's page cache: up to 64 MiB, which holds a whole file.
+constexpr const char* PageCache = "PRAGMA cache_size=-65536";
+
 }  // namespace
 
 RawFile::RawFile(const std::string& path) {
@@ -25,7 +28,8 @@ RawFile::RawFile(const std::string& path) {
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
   db_.reset(db);
   if (rc != SQLITE_OK ||
-      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK)
+      sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr) != SQLITE_OK ||
+      sqlite3_exec(db, PageCache, nullptr, nullptr, nullptr) != SQLITE_OK)
     return;
   const std::pair<const char*, Statement*> statements[] = {
       {"SELECT id, data, k0 FROM records WHERE k0 = ?1", &equal_},

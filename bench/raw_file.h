@@ -1,7 +1,8 @@
 // The anchor: a plain SQLite connection on an engine's file, the statements
 // a hand-written program would use for each lookup, prepared once, bound
-// with the same encoded keys. Same journal mode (the file's WAL) and the
-// same synchronous setting as the engine; none of the engine's checks.
+// with the same encoded keys. Same journal mode (the file's WAL), the same
+// synchronous setting and page cache as the engine; none of the engine's
+// checks.
 #pragma once
 
 #include <sqlite3.h>

@@ -10,6 +10,9 @@
 namespace recman {
 namespace {
 
+// Steps in a row after which a scan gives back the pages it has read.
+constexpr int ScanSteps = 256;
+
 int Run(const Statement& statement) {
   StatementUse use(statement);
   const int rc = sqlite3_step(use.get());
@@ -142,6 +145,14 @@ std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::
                                std::int64_t id, Row& row, bool& found, bool withData) {
   found = false;
   if (key >= definition_.keys.size()) return BTR_INVALID_KEY_NUMBER;
+  if (seek != Seek::After && seek != Seek::Before) {
+    steps_ = 0;
+  } else if (++steps_ % ScanSteps == 0) {
+    // A scan reads each page once: kept, its pages would fill the cache up
+    // to its bound (a listing or an export of a whole file would hold the
+    // file in memory), and the lookups that follow gain nothing from them.
+    sqlite3_db_release_memory(connection_.get());
+  }
   const bool duplicates = definition_.keys[key].duplicates;
   switch (seek) {
     case Seek::Equal:

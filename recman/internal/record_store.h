@@ -100,6 +100,10 @@ class RecordStore {
   // Dies before the connection (declared after it).
   RecordStatements statements_;
 
+  // Steps (next, previous) since the last read of another kind: a run of
+  // them is a scan, which gives back the pages it read as it goes.
+  int steps_ = 0;
+
   // Scratch for the encoded keys of a record being written.
   std::vector<std::vector<std::uint8_t>> keyValues_;
   std::vector<bool> keyIsNull_;

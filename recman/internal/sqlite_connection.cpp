@@ -57,6 +57,7 @@ int Configure(sqlite3* db, ConnectionKind kind) {
   // With the exclusive lock no reader can hold the file.
   if (kind == ConnectionKind::Shared) sqlite3_wal_hook(db, CheckpointUnlessHeld, nullptr);
   if (const int rc = Execute(db, "PRAGMA cell_size_check=ON"); rc != SQLITE_OK) return rc;
+  if (const int rc = Execute(db, PageCacheSize); rc != SQLITE_OK) return rc;
   return Execute(db, "PRAGMA synchronous=FULL");
 }
 

@@ -9,6 +9,13 @@
 
 namespace recman {
 
+// The most a connection's page cache holds. SQLite takes pages as they are
+// read, so a file smaller than this never costs more than its own size; an
+// error-message file, at most 65,536 records of 984 bytes, is about 65 MiB,
+// and fits. (SQLite's default, 2 MB, holds a file of about 2,000 records: in
+// a larger one nearly every lookup read a page again from the system.)
+inline constexpr const char* PageCacheSize = "PRAGMA cache_size=-65536";  // KiB: 64 MiB
+
 enum class ConnectionKind {
   // Read-only and immutable: reads the main file only, takes no lock, never
   // looks at a side file. The identifying read, and a reader who may not
@@ -27,7 +34,8 @@ struct OpenedConnection {
 };
 
 // A hardened connection: defensive mode, untrusted schema, no triggers or
-// views, cell size checks, busy timeout 0, synchronous FULL. A shared one
+// views, cell size checks, busy timeout 0, synchronous FULL, and a page
+// cache that may hold the whole of a file (PageCacheSize). A shared one
 // checkpoints its WAL into the file only while no reader holds the file
 // (FileHold). Nothing is read yet. create also makes the file when it is
 // missing.
