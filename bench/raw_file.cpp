@@ -18,8 +18,8 @@ void CopyColumn(sqlite3_stmt* statement, int column, std::span<std::uint8_t> out
   std::memcpy(out.data(), sqlite3_column_blob(statement, column), std::min(size, out.size()));
 }
 
-// The engine's page cache: up to 64 MiB, which holds a whole file.
-constexpr const char* PageCache = "PRAGMA cache_size=-65536";
+// The engine's page cache: up to 72 MiB, which holds a whole file.
+constexpr const char* PageCache = "PRAGMA cache_size=-73728";
 
 }  // namespace
 

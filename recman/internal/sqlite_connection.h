@@ -9,12 +9,13 @@
 
 namespace recman {
 
-// The most a connection's page cache holds. SQLite takes pages as they are
-// read, so a file smaller than this never costs more than its own size; an
-// error-message file, at most 65,536 records of 984 bytes, is about 65 MiB,
-// and fits. (SQLite's default, 2 MB, holds a file of about 2,000 records: in
-// a larger one nearly every lookup read a page again from the system.)
-inline constexpr const char* PageCacheSize = "PRAGMA cache_size=-65536";  // KiB: 64 MiB
+// The most a connection's page cache holds, its bookkeeping included.
+// SQLite takes pages as they are read, so a file smaller than this never
+// costs more than its own size; an error-message file of all 65,536 records
+// is about 16,600 pages of 4 KiB (65 MiB), and fits. (SQLite's default, 2 MB,
+// holds a file of about 2,000 records: in a larger one nearly every lookup
+// read a page again from the system.)
+inline constexpr const char* PageCacheSize = "PRAGMA cache_size=-73728";  // KiB: 72 MiB
 
 enum class ConnectionKind {
   // Read-only and immutable: reads the main file only, takes no lock, never
