@@ -8,7 +8,6 @@
 // spawn to the exit, or the peak of the program's own image, one run per
 // repetition, so medians come out of the repetitions.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,98 +15,20 @@
 
 #include "app/file_chooser.h"
 #include "cannot_run.h"
+#include "desktop.h"
 #include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
 #include "raw_file.h"
 #include "timed_child.h"
-#include "x_server.h"
 
 namespace bench {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Desktop {
- public:
-  Desktop() : home_(Environment::Get().Files().PathOf("home")) {
-    std::filesystem::create_directories(home_);
-    chmod(home_.c_str(), 0700);
-    // The first start of each fills the caches of the file system and of
-    // fontconfig; the runs measured come after.
-    Start(VELLUMCRAFT_EDITOR);
-    Start(VELLUMCRAFT_QT_ANCHOR);
-  }
-
-  bool Running() const { return server_.Running(); }
-
-  // Spawns program, waits for its window, asks the window to close and
-  // waits for the exit. None when any step fails.
-  std::optional<ChildResult> Start(const std::string& program) {
-    TimedChild child({program}, ChildEnvironment(), home_);
-    if (!child.Started()) return std::nullopt;
-    const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s);
-    if (!window) return std::nullopt;
-    return Close(child, *window);
-  }
-
-  // Spawns argv, opens file through File > Open, types number into the form
-  // and presses Load, as a person does with the keyboard; once the text
-  // field shows the record, closes the window. The peak of the program's
-  // image, or the step that failed.
-  std::variant<long, std::string> OpenAndShow(const std::vector<std::string>& argv,
-                                              const std::string& file, std::int16_t number) {
-    TimedChild child(argv, ChildEnvironment(), home_);
-    if (!child.Started()) return "the program did not start";
-    const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s, "Vellumcraft");
-    if (!window) return "the main window did not show";
-    if (!server_.Input(*window, {"key", "--delay", "40", "alt+f", "o"})) return "no xdotool";
-    const std::optional<unsigned long> dialog = server_.WaitForMap(child.Pid(), 30s, "File Open");
-    if (!dialog) return "the File Open dialog did not show";
-    // xdotool's type takes the rest of its command line as the text.
-    if (!server_.Input(*dialog, {"type", "--delay", "10", file}) ||
-        !server_.Input(*dialog, {"key", "Return"}))
-      return "the keys did not reach the File Open dialog";
-    if (!server_.WaitForUnmap(*dialog, 30s)) return "the File Open dialog did not take the file";
-    // No field has the focus: the first Tab goes to the number; Load is
-    // four Tabs on.
-    if (!server_.Input(*window, {"key", "Tab"}) ||
-        !server_.Input(*window, {"type", std::to_string(number)}) ||
-        !server_.Input(*window, {"key", "--delay", "40", "Tab", "Tab", "Tab", "Tab", "space"}))
-      return "the keys did not reach the window";
-    // Inside the text field, whatever the menu bar's height.
-    if (!server_.WaitForInk(*window, 125, 115, 490, 215, 30s)) return "the record did not show";
-    const long peak = child.ImagePeakKiB();
-    const std::optional<ChildResult> run = Close(child, *window);
-    if (!run) return "the program did not exit when its window was closed";
-    return std::max(peak, run->imagePeakKiB);
-  }
-
- private:
-  std::vector<std::string> ChildEnvironment() const {
-    return {
-        "PATH=/usr/bin:/bin",        "HOME=" + home_,       "XDG_RUNTIME_DIR=" + home_,
-        "DISPLAY=" + server_.Name(), "QT_QPA_PLATFORM=xcb", "LANG=C.UTF-8",
-    };
-  }
-
-  std::optional<ChildResult> Close(TimedChild& child, unsigned long window) {
-    server_.RequestClose(window);
-    std::optional<ChildResult> result = child.Wait(30s);
-    if (!result || result->exitStatus != 0) return std::nullopt;
-    return result;
-  }
-
-  XServer server_;
-  std::string home_;
-};
-
-Desktop& TheDesktop() {
-  return Environment::Get().Keep<Desktop>("desktop", [] { return std::make_shared<Desktop>(); });
-}
-
 void StartAndClose(benchmark::State& state, const std::string& program) {
-  Desktop& desktop = TheDesktop();
+  Desktop& desktop = Desktop::Get();
   if (!desktop.Running()) {
     CannotRun(state, "no Xvfb (scripts/install-deps)");
     return;
@@ -134,7 +55,7 @@ void QtAnchorStartup(benchmark::State& state) {
 constexpr std::int16_t ShownNumber = 5;
 
 void OpenAndShow(benchmark::State& state, const std::vector<std::string>& argv) {
-  Desktop& desktop = TheDesktop();
+  Desktop& desktop = Desktop::Get();
   if (!desktop.Running()) {
     CannotRun(state, "no Xvfb (scripts/install-deps)");
     return;

@@ -47,6 +47,8 @@ struct Limit {
 
 constexpr Limit Limits[] = {
     {"list_window", "WindowList", 0.3},
+    // Processor time over 20 seconds of waiting: 1 % of one core.
+    {"busy_cpu", "EditorBusySave", 0.2},
 };
 
 std::optional<double> Median(std::vector<double> values) {

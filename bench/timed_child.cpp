@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -64,6 +65,21 @@ TimedChild::~TimedChild() {
 
 long TimedChild::ImagePeakKiB() const {
   return pid_ > 0 ? ImagePeakOf("/proc/" + std::to_string(pid_) + "/status") : 0;
+}
+
+double TimedChild::CpuSeconds() const {
+  if (pid_ <= 0) return 0;
+  // Every thread's nanoseconds on a processor, the first field of its
+  // schedstat (the process's own counts its first thread only).
+  double nanoseconds = 0;
+  std::error_code error;
+  for (const auto& task :
+       std::filesystem::directory_iterator("/proc/" + std::to_string(pid_) + "/task", error)) {
+    std::ifstream in(task.path() / "schedstat");
+    double taken = 0;
+    if (in >> taken) nanoseconds += taken;
+  }
+  return nanoseconds / 1e9;
 }
 
 std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {

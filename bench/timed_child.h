@@ -40,6 +40,9 @@ class TimedChild {
   // The peak of the running program's image so far (VmHWM); 0 once it has
   // been waited for.
   long ImagePeakKiB() const;
+  // The processor time the running program has taken so far, user and
+  // system; 0 once it has been waited for.
+  double CpuSeconds() const;
   // The result once the child exits within timeout; none, and the child
   // killed, when it does not.
   std::optional<ChildResult> Wait(std::chrono::milliseconds timeout);
