@@ -2,8 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace platform {
 namespace {
@@ -41,13 +45,26 @@ BusyPause& BusyPause::Instance() {
   return pause;
 }
 
-void BusyPause::Poll() {
-  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+bool BusyPause::Poll() {
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return false;
   if (!active_) Begin();
   polling_ = true;
+  QElapsedTimer waited;
+  waited.start();
   // Window-system input stays queued; what else comes is filtered.
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QEventLoop wait;
+  QTimer::singleShot(MomentMs, &wait, &QEventLoop::quit);
+  wait.exec(QEventLoop::ExcludeUserInputEvents);
+  // A quitting application ends every loop at once: the rest of the moment
+  // is slept, or the caller's loop would spin.
+  if (const qint64 left = MomentMs - waited.elapsed(); left > 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(left));
   polling_ = false;
+  if (endUnseen_) {
+    endUnseen_ = false;
+    WatchForTheEnd();
+  }
+  return true;
 }
 
 void BusyPause::Begin() {
@@ -58,9 +75,10 @@ void BusyPause::Begin() {
 }
 
 void BusyPause::WatchForTheEnd() {
+  // Made again at once inside a poll's wait, it would keep the wait awake.
   QTimer::singleShot(0, this, [this] {
     if (polling_)
-      WatchForTheEnd();
+      endUnseen_ = true;
     else
       End();
   });

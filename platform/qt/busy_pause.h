@@ -20,8 +20,10 @@ class BusyPause : public QObject {
   // The pause of this process; Poll begins it, the event loop's return ends it.
   static BusyPause& Instance();
 
-  // One poll: what the windows need to stay alive, and nothing else.
-  void Poll();
+  // One poll: what the windows need to stay alive, and nothing else, as it
+  // comes, for MomentMs; between those the thread sleeps. False, having
+  // done nothing, without a widget application.
+  bool Poll();
   bool Active() const { return active_; }
 
  protected:
@@ -34,8 +36,15 @@ class BusyPause : public QObject {
   // when the command that paused has returned or shows its report.
   void WatchForTheEnd();
 
+  // How long a poll waits. What comes meanwhile is handled at once: this
+  // bounds only how late the caller sees its deadline, and how often the
+  // wait wakes with nothing to do (every 2 ms, the pause took 2 % of a core).
+  static constexpr int MomentMs = 50;
+
   bool active_ = false;
   bool polling_ = false;
+  // The look for the end came during a poll: it is made again after it.
+  bool endUnseen_ = false;
   std::vector<QPointer<QWidget>> closeRequested_;
 };
 

@@ -18,8 +18,9 @@ int ShowQtMessageBox(QWidget* owner, const std::string& text, const std::string&
 }
 
 bool PollKeepingWindowsAlive(unsigned flags) {
-  BusyPause::Instance().Poll();
-  // Then the plain poll's moment of sleep, so that the pause spins no core.
+  // The poll's wait is its moment of sleep: the pause spins no core. With
+  // no windows to keep, the plain poll sleeps instead.
+  if (BusyPause::Instance().Poll()) return false;
   return DefaultServices().peekMessage(flags);
 }
 

@@ -23,14 +23,22 @@ namespace {
 
 using testsupport::ProcessCpuSeconds;
 
-// A check of the poll, not of speed: a pause must not spin a core.
+// A check of the poll, not of speed: a pause must not spin a core, nor
+// once the application is quitting, when every event loop ends at once.
 TEST(PlatformPoll, RealPauseUsesLittleProcessorTime) {
-  const double cpuBefore = ProcessCpuSeconds();
-  const std::uint32_t start = platform::GetCurrentTime();
-  while (platform::GetCurrentTime() - start < 400u)
-    platform::PeekMessage(platform::PM_NOREMOVE);
-  const double cpu = ProcessCpuSeconds() - cpuBefore;
-  EXPECT_LT(cpu, 0.1) << "cpu seconds over a 0.4 s pause";
+  for (const bool quitting : {false, true}) {
+    SCOPED_TRACE(quitting ? "quitting" : "running");
+    if (quitting) platform::PostQuitMessage(0);
+    const double cpuBefore = ProcessCpuSeconds();
+    const std::uint32_t start = platform::GetCurrentTime();
+    while (platform::GetCurrentTime() - start < 400u)
+      platform::PeekMessage(platform::PM_NOREMOVE);
+    const double cpu = ProcessCpuSeconds() - cpuBefore;
+    EXPECT_LT(cpu, 0.1) << "cpu seconds over a 0.4 s pause";
+  }
+  // A loop run to its end clears the quit for the tests that follow.
+  QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(0); });
+  QCoreApplication::exec();
 }
 
 TEST(PlatformPoll, TickCountAdvancesInMilliseconds) {
