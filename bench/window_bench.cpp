@@ -224,7 +224,8 @@ void WindowNextQt(benchmark::State& state) {
 }
 
 // Save of a number the file does not hold yet: the key-only look, then the
-// insert, then the form made ready for the next number.
+// insert, then the form made ready for the next number; against the two
+// calls alone.
 void WindowSave(benchmark::State& state) {
   int number = 0;
   {
@@ -255,10 +256,16 @@ void WindowSaveCalls(benchmark::State& state) {
   int number = 0;
   {
     EngineHandle file(Environment::Get().Files().Writes());
+    // The same typing and painting before each pair, untimed, as before
+    // each Save: they leave the processor's caches as they leave them for
+    // the window.
+    StockForm form;
     std::array<std::uint8_t, 2> key{};
     for (auto _ : state) {
       const auto n = static_cast<std::int16_t>(number++);
       RecordBytes record = RecordOf(n);
+      form.Show(record);
+      QApplication::processEvents();
       std::int16_t wanted = n;
       const auto start = Clock::now();
       std::uint16_t none = 0;
@@ -267,6 +274,7 @@ void WindowSaveCalls(benchmark::State& state) {
       auto length = static_cast<std::uint16_t>(record.size());
       const std::int16_t insert = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
       state.SetIterationTime(SecondsSince(start));
+      QApplication::processEvents();
       if (look != BTR_KEY_NOT_FOUND || insert != 0) {
         state.SkipWithError("a save failed");
         break;
