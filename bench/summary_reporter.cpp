@@ -25,6 +25,7 @@ constexpr Ratio Ratios[] = {
     {"update", "EngineUpdate", "RawUpdate", 1.05},
     {"insert_session", "EngineInsert", "SyncWrite", 1.50},
     {"insert_fresh", "EngineInsertFresh", "SyncWrite", 2.00},
+    {"insert_first", "EngineInsertFirst", "SyncWrite", 2.00},
     {"recordfile", "RecordFileEqual/65536", "EngineEqual/65536", 1.03},
     {"scale_equal", "EngineEqual/65536", "EngineEqual/1024", 1.25},
     {"startup", "EditorStartup", "QtAnchorStartup", 1.10},

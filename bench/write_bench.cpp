@@ -6,13 +6,15 @@
 // depends on it: a session's inserts and updates run in a file that has
 // been open long enough for its WAL to have wrapped (file_state.h); a
 // fresh insert opens the closed file, inserts one record and closes it
-// again, as `errfile set` does and as a session's first Save pays. Inserts
-// take free numbers of the write file and give them back after the timed
-// loop, so every run starts from the same file.
+// again, as `errfile set` does; a first insert is the insert alone in the
+// file just opened, a session's first Save. Inserts take free numbers of
+// the write file and give them back after the timed loop, so every run
+// starts from the same file.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <optional>
 
 #include "cannot_run.h"
@@ -158,6 +160,30 @@ void EngineInsertFresh(benchmark::State& state) {
   GiveBack(state, number);
 }
 
+// A session's first Save: the insert alone, into the file just opened.
+void EngineInsertFirst(benchmark::State& state) {
+  if (!ClosedFile(WriteFile())) {
+    CannotRun(state, "the write file was left open by an earlier benchmark");
+    return;
+  }
+  std::int16_t number = 0;
+  std::array<std::uint8_t, 2> key{};
+  for (auto _ : state) {
+    EngineHandle file(WriteFile());
+    RecordBytes record = RecordOf(number++);
+    auto length = static_cast<std::uint16_t>(record.size());
+    const auto start = std::chrono::steady_clock::now();
+    const std::int16_t status = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
+    state.SetIterationTime(
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    if (file.OpenStatus() != 0 || status != 0) {
+      state.SkipWithError("open or insert failed");
+      break;
+    }
+  }
+  GiveBack(state, number);
+}
+
 void RawInsertFresh(benchmark::State& state) {
   if (!ClosedFile(WriteFile())) {
     CannotRun(state, "the write file was left open by an earlier benchmark");
@@ -244,6 +270,10 @@ BENCHMARK(EngineInsert)->Apply(Durable);
 BENCHMARK(RawInsert)->Apply(Durable);
 BENCHMARK(EngineInsertFresh)->Apply(FreshDurable);
 BENCHMARK(RawInsertFresh)->Apply(FreshDurable);
+BENCHMARK(EngineInsertFirst)
+    ->Iterations(FreshWrites)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(EngineUpdate)->Apply(Durable);
 BENCHMARK(RawUpdate)->Apply(Durable);
 BENCHMARK(SyncWrite)->Apply(Durable);
