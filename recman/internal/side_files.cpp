@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "internal/fresh_wal.h"
 #include "recman/btrcall.h"
 
 namespace recman {
@@ -103,6 +104,7 @@ int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool
     mode_t mode = access.mode & 0666;
     if (fstat(fd, &info) == 0) mode &= ~ForbiddenWriteBits(mode, info.st_gid, access);
     static_cast<void>(fchmod(fd, mode));
+    if (suffix[1] == 'w' && fstat(fd, &info) == 0) NoteFreshWal(info);
     close(fd);
   }
   return 0;

@@ -3,6 +3,7 @@
 #include <array>
 #include <cerrno>
 
+#include "internal/fresh_wal.h"
 #include "internal/sqlite_status.h"
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
@@ -96,7 +97,7 @@ OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bo
     flags |= SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
   }
-  const std::string vfs = testhooks::VfsName();
+  const std::string vfs = VfsWithFreshWals(testhooks::VfsName());
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, vfs.empty() ? nullptr : vfs.c_str());
   result.connection.reset(raw);

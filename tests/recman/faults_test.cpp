@@ -3,7 +3,10 @@
 // the file stays sound.
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,7 @@
 #include "recman/btrcall.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/fault_vfs.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
 
@@ -124,6 +128,44 @@ TEST_F(FaultsTest, AFailedEndOfTransactionKeepsNothingOfIt) {
   number = 1;
   EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
   EXPECT_EQ(file.Insert(2), 0);
+}
+
+// The syncs one write makes, as the VFS under the engine counts them.
+std::uint64_t SyncsOf(const std::function<std::int16_t()>& write) {
+  faultvfs::SetPlan({faultvfs::Action::None, 0, faultvfs::Syncs});
+  const std::int16_t status = write();
+  const std::uint64_t syncs = faultvfs::CountedCalls();
+  faultvfs::SetPlan({});
+  return status == 0 ? syncs : 0;
+}
+
+// A WAL's header is synced before the frames that follow it, so that no cut
+// can leave an old header with new frames behind it. The WAL the engine has
+// just made holds no frame: its first commit syncs header and frames at
+// once. A WAL it did not make, or one started again over old frames, syncs
+// its header first.
+TEST_F(FaultsTest, OnlyTheFirstCommitIntoAWalTheEngineMadeSyncsOnce) {
+  {
+    EngineFile file;
+    ASSERT_EQ(file.Open(path_), 0);
+    EXPECT_EQ(SyncsOf([&] { return file.Insert(1); }), 1u) << "the first commit";
+    EXPECT_EQ(SyncsOf([&] { return file.Insert(2); }), 1u) << "a later one";
+    // Another connection copies the WAL into the file and lets the next
+    // commit start it again from its beginning.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    const int checkpoint =
+        sqlite3_exec(raw, "PRAGMA wal_checkpoint(RESTART)", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(raw);
+    ASSERT_EQ(checkpoint, SQLITE_OK);
+    EXPECT_EQ(SyncsOf([&] { return file.Insert(3); }), 2u) << "a WAL started again";
+  }
+  // A WAL left beside the closed file, empty, as a reader who may not write
+  // leaves one: not the engine's own making.
+  testsupport::WriteAll(path_ + "-wal", "");
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  EXPECT_EQ(SyncsOf([&] { return file.Insert(4); }), 2u) << "a WAL found beside the file";
 }
 
 }  // namespace
