@@ -50,11 +50,12 @@ class ErrorFileDialog : public QFileDialog {
     }
     const QStringList files = selectedFiles();
     if (files.size() == 1 && !QFileInfo(files.first()).isDir() &&
-        static_cast<std::size_t>(QFile::encodeName(files.first()).size()) >
-            FileChooser::MaxPathLength) {
+        !RecordFile::PathForRecordManager(
+            QFile::encodeName(QDir::cleanPath(files.first())).toStdString())) {
       platform::MessageBox(this,
-                           "The path of the file is too long: it may have at most 79 "
-                           "characters. Choose a shorter name or another folder.",
+                           "The path of the file is too long: it may have at most " +
+                               std::to_string(FileChooser::MaxPathLength) +
+                               " characters. Choose a shorter name or another folder.",
                            "Information", platform::MB_OK | platform::MB_ICONEXCLAMATION);
       return;
     }

@@ -61,8 +61,23 @@ void EditorWindow::NewFileCommand() {
   DiscardFile();
   if (!MakeFile()) return;
   CreateErrorFile(*file_);
-  if (file_->GetStatus() == 0) file_->Open(BTR_MODE_NORMAL, "");
+  if (file_->GetStatus() == 0) {
+    OpenMadeFile();
+  } else {
+    fileOpen_ = false;
+  }
+}
+
+void EditorWindow::OpenMadeFile() {
+  file_->Open(BTR_MODE_NORMAL, "");
   fileOpen_ = file_->GetStatus() == 0;
+  if (fileOpen_) {
+    if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
+      fileOpen_ = false;
+      DiscardFile();
+      ShowInformation(*refusal);
+    }
+  }
   RefreshList();
 }
 
@@ -75,12 +90,10 @@ void EditorWindow::OpenFileCommand() {
   if (!ChooseFile("File Open", "*.ERR", FileChooser::Purpose::Open)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  file_->Open(BTR_MODE_NORMAL, "");
-  fileOpen_ = file_->GetStatus() == 0;
+  OpenMadeFile();
   // Told now rather than by the first Save's failure.
   if (fileOpen_ && !MayWrite(fileNameBuffer_))
     ShowInformation("The file is read-only: its records can be viewed, but not saved.");
-  RefreshList();
 }
 
 void EditorWindow::CloseFileCommand() {

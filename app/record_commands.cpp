@@ -58,7 +58,7 @@ void EditorWindow::LoadCommand() {
 }
 
 void EditorWindow::LoadNumber(std::int16_t number) {
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   if (file_->GetStatus() != 0) return;
   ShowRecord();
@@ -84,7 +84,7 @@ void EditorWindow::SaveCommand() {
   if (isNewRecord_) {
     // Whether the number exists: a missing one is expected, not reported.
     file_->SetReporting(false);
-    file_->BuildKey(&*number);
+    file_->BuildKey({ValueBytes(*number)});
     file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     file_->SetReporting(true);
     if (file_->GetStatus() == 0) {

@@ -161,7 +161,7 @@ void RecordFileEqual(benchmark::State& state) {
   std::size_t i = 0;
   for (auto _ : state) {
     const std::int16_t number = walk[i++ % walk.size()];
-    file.BuildKey(&number);
+    file.BuildKey({ValueBytes(number)});
     file.GetRecord(BTR_OP_GET_EQUAL, 0);
     if (file.GetStatus() != 0) {
       state.SkipWithError("lookup failed");

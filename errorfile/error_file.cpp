@@ -9,6 +9,7 @@ void CreateErrorFile(RecordFile& file) {
 std::vector<std::string> ErrorFileLayoutProblems(const RecordFile& file) {
   using namespace ErrorFileLayout;
   std::vector<std::string> problems;
+  if (file.VariableLength()) problems.push_back("records are of variable length");
   if (file.RecordLength() != ErrorRecordLength) {
     problems.push_back("records are " + std::to_string(file.RecordLength()) + " bytes long, not " +
                        std::to_string(ErrorRecordLength));
@@ -18,4 +19,14 @@ std::vector<std::string> ErrorFileLayoutProblems(const RecordFile& file) {
     problems.push_back("the keys are not one unique 16-bit integer key on the number");
   }
   return problems;
+}
+
+std::optional<std::string> CloseIfNotAnErrorMessageFile(RecordFile& file) {
+  const std::vector<std::string> problems = ErrorFileLayoutProblems(file);
+  if (problems.empty()) return std::nullopt;
+  std::string refusal = "not an error-message file: " + std::string(file.FileName().View()) + ": ";
+  for (std::size_t i = 0; i < problems.size(); ++i)
+    refusal += (i == 0 ? "" : "; ") + problems[i];
+  file.Close();
+  return refusal;
 }

@@ -28,7 +28,8 @@ void ErrorRecord::Write(std::span<std::uint8_t, ErrorRecordLength> record) const
 
   std::size_t written = 0;
   for (const char c : Text) {
-    if (written == TextMaxLength) break;
+    // A zero ends the text: nothing after it may stand in the record.
+    if (written == TextMaxLength || c == '\0') break;
     if (c == '\r') continue;
     record[TextOffset + written++] = c == '\n' ? std::uint8_t{' '} : static_cast<std::uint8_t>(c);
   }

@@ -43,6 +43,7 @@ void RecordFile::AddKey(std::uint16_t position, std::uint16_t length, std::uint1
 
 void RecordFile::Create(std::uint16_t fileFlags, std::uint16_t recordLength, std::uint16_t pageSize,
                         std::uint16_t preallocation, std::int8_t keyNumber) {
+  if (RefusedName(BTR_OP_CREATE)) return;
   std::array<std::uint8_t, SpecBufferSize> createBuffer{};
   BtrPutU16(&createBuffer[BTR_FILE_RECORD_LENGTH], recordLength);
   BtrPutU16(&createBuffer[BTR_FILE_PAGE_SIZE], pageSize);

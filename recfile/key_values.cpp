@@ -7,10 +7,12 @@ namespace {
 
 constexpr std::size_t MaxKeyValues = 6;
 
-KeyString CopyCountedString(const void* value) {
-  const auto* bytes = static_cast<const std::uint8_t*>(value);
+// A counted string from its length byte on, as far as the value reaches.
+KeyString CopyCountedString(KeyValue value) {
   KeyString working;
-  std::copy_n(bytes, 1u + bytes[0], working.Bytes());
+  const std::size_t length = std::min<std::size_t>(value[0], value.size() - 1u);
+  std::copy_n(value.begin() + 1, length, working.Bytes() + 1);
+  working.SetLength(length);
   return working;
 }
 
@@ -31,10 +33,9 @@ void RecordFile::JustifyInto(KeyString& working, const KeySegment& segment) cons
   if (working.Length() > room) working.SetLength(room);
 }
 
-void RecordFile::BuildKey(const void* value1, const void* value2, const void* value3,
-                          const void* value4, const void* value5, const void* value6) {
-  const std::array<const void*, MaxKeyValues> values{value1, value2, value3,
-                                                     value4, value5, value6};
+void RecordFile::BuildKey(std::initializer_list<KeyValue> given) {
+  std::array<KeyValue, MaxKeyValues> values{};
+  std::copy_n(given.begin(), std::min(given.size(), MaxKeyValues), values.begin());
   std::uint8_t* key = keyBuffer_.get();
   const std::size_t room = KeyRoom();
   std::fill_n(key, room, std::uint8_t{0});
@@ -45,11 +46,11 @@ void RecordFile::BuildKey(const void* value1, const void* value2, const void* va
   for (std::size_t s = firstSegment_[static_cast<std::size_t>(keyNumber_)];
        s >= 1 && s <= segmentCount_; ++s, ++n) {
     const KeySegment& segment = segments_[s - 1];
-    const void* value = n < MaxKeyValues ? values[n] : nullptr;
-    if (value != nullptr && offset < room) {
+    const KeyValue value = n < MaxKeyValues ? values[n] : KeyValue{};
+    if (!value.empty() && offset < room) {
       const std::size_t fit = std::min<std::size_t>(segment.Length, room - offset);
       if (segment.ExtendedType != BTR_TYPE_LENGTH_PREFIXED) {
-        std::copy_n(static_cast<const std::uint8_t*>(value), fit, key + offset);
+        std::copy_n(value.begin(), std::min(fit, value.size()), key + offset);
       } else if (segment.Length > 0) {
         KeyString working = CopyCountedString(value);
         JustifyInto(working, segment);

@@ -21,7 +21,7 @@ bool ContinuesKey(const std::uint8_t* segment) {
 }  // namespace
 
 void RecordFile::Open(std::int8_t mode, std::string_view owner) {
-  if (isOpen_) return;
+  if (isOpen_ || RefusedName(BTR_OP_OPEN)) return;
   NameKey nameKey(fileName_);
   std::array<std::uint8_t, SpecBufferSize> statistics{};
   const std::size_t ownerLength = std::min(owner.size(), MaxOwnerLength);

@@ -9,7 +9,6 @@
 
 #include "command_helpers.h"
 #include "commands.h"
-#include "errorfile/error_file.h"
 #include "output.h"
 #include "recfile/storage_check.h"
 #include "status/status_texts.h"
@@ -148,11 +147,10 @@ class Walk {
 ExitStatus CheckCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  // Another layout is refused on open, with what makes it another.
+  if (!file.Open(true)) return OpenFailure(file);
   Output out;
   Walk walk(file, out);
-  for (const std::string& problem : ErrorFileLayoutProblems(file.Records()))
-    walk.Problem(options.File, problem);
 
   // The reads word their own failures, as problems of the file.
   file.Quietly(true);

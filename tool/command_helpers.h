@@ -11,9 +11,6 @@
 #include "tool/error_file.h"
 #include "tool/message.h"
 
-// The record file layer keeps 79 characters of a path: a longer one would
-// name another file. False, said, when it does not fit.
-bool PathFits(const std::string& path);
 // The NUMBER of a command that reads or deletes one record; none, said,
 // when it is not a 16-bit number.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options);

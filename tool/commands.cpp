@@ -3,15 +3,20 @@
 #include "command_helpers.h"
 #include "errorfile/cp1252.h"
 #include "output.h"
+#include "recfile/record_file.h"
 #include "say.h"
 #include "tool/error_file.h"
 #include "tool/record_rules.h"
 #include "tool/visible_text.h"
 
 bool PathFits(const std::string& path) {
-  if (path.size() <= ErrorFile::MaxPathLength) return true;
+  if (RecordFile::PathForRecordManager(path)) return true;
   Say("path is longer than " + std::to_string(ErrorFile::MaxPathLength) + " characters: " + path);
   return false;
+}
+
+ExitStatus OpenFailure(const ErrorFile& file) {
+  return file.LayoutRefused() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
 }
 
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
@@ -60,7 +65,8 @@ ExitStatus NewCommand(const CommandOptions& options) {
 ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true) || !file.BeginReadTransaction()) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
+  if (!file.BeginReadTransaction()) return ExitStatus::RecordManagerFailure;
   Output out;
   std::string line;
   bool more = file.First();
@@ -82,7 +88,7 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
   if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
     return read;
   const ErrorRecord record = file.Current();
@@ -105,26 +111,31 @@ ExitStatus SetCommand(const CommandOptions& options) {
   }
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(false)) return OpenFailure(file);
   values.Number = *number;
-  const ErrorFile::Lookup found = file.Find(*number);
-  if (found == ErrorFile::Lookup::Failed) return ExitStatus::RecordManagerFailure;
-  const bool exists = found == ErrorFile::Lookup::Found;
   if (!name && !text) {
-    if (exists) return ExitStatus::Done;
+    const ErrorFile::Lookup found = file.Find(*number);
+    if (found == ErrorFile::Lookup::Failed) return ExitStatus::RecordManagerFailure;
+    if (found == ErrorFile::Lookup::Found) return ExitStatus::Done;
     Say(options.File + " has no record " + std::to_string(*number) +
         ": give --name or --text to make it");
     return ExitStatus::BadUsage;
   }
-  if (exists) {
-    const ErrorRecord stored = file.Current();
-    values.Name = name ? *name : stored.Name;
-    values.Text = text ? *text : stored.Text;
-  } else {
-    values.Name = name.value_or("");
-    values.Text = text.value_or("");
-  }
-  const bool written = exists ? file.Update(values) : file.Insert(values);
+  // Read, then write: again while a colleague's change overtakes the read.
+  const bool written = file.WhileOvertaken([&] {
+    const ErrorFile::Lookup found = file.Find(*number);
+    if (found == ErrorFile::Lookup::Failed) return false;
+    const bool exists = found == ErrorFile::Lookup::Found;
+    if (exists) {
+      const ErrorRecord stored = file.Current();
+      values.Name = name ? *name : stored.Name;
+      values.Text = text ? *text : stored.Text;
+    } else {
+      values.Name = name.value_or("");
+      values.Text = text.value_or("");
+    }
+    return exists ? file.Update(values) : file.Insert(values);
+  });
   return written ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
@@ -132,8 +143,12 @@ ExitStatus DeleteCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
-  if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
-    return read;
-  return file.Delete() ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
+  if (!file.Open(false)) return OpenFailure(file);
+  ExitStatus read = ExitStatus::Done;
+  const bool deleted = file.WhileOvertaken([&] {
+    read = ReadRecord(file, options, *number);
+    return read == ExitStatus::Done && file.Delete();
+  });
+  if (read != ExitStatus::Done) return read;
+  return deleted ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }

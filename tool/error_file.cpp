@@ -1,6 +1,7 @@
 #include "tool/error_file.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "errorfile/error_file.h"
 
@@ -19,7 +20,13 @@ bool ErrorFile::Create() {
 
 bool ErrorFile::Open(bool readOnly) {
   file_->Open(readOnly ? BTR_MODE_READ_ONLY : BTR_MODE_NORMAL, "");
-  return file_->GetStatus() == 0;
+  if (file_->GetStatus() != 0) return false;
+  if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
+    std::fprintf(stderr, "errfile: %s\n", refusal->c_str());
+    layoutRefused_ = true;
+    return false;
+  }
+  return true;
 }
 
 bool ErrorFile::Close() {
@@ -36,7 +43,7 @@ bool ErrorFile::Got() {
 }
 
 bool ErrorFile::Read(std::int16_t number) {
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_EQUAL, 0);
   return Got();
 }
@@ -61,14 +68,14 @@ bool ErrorFile::Next() {
 
 bool ErrorFile::Exists(std::int16_t number) {
   handler_.ExpectStatus(BTR_KEY_NOT_FOUND);
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   handler_.ExpectStatus(std::nullopt);
   return file_->GetStatus() == 0;
 }
 
 bool ErrorFile::KeyAtOrAfter(std::int16_t number) {
-  file_->BuildKey(&number);
+  file_->BuildKey({ValueBytes(number)});
   file_->GetRecord(BTR_OP_GET_GREATER_OR_EQUAL + BTR_KEY_ONLY_BIAS, 0);
   return file_->GetStatus() == 0;
 }
@@ -131,6 +138,17 @@ bool ErrorFile::EndTransaction() {
 
 void ErrorFile::AbortTransaction() {
   file_->AbortTransaction();
+}
+
+bool ErrorFile::WhileOvertaken(const std::function<bool()>& readAndWrite) {
+  for (int attempt = 1;; ++attempt) {
+    const bool last = attempt == MaxWriteAttempts;
+    handler_.PassOverChanges(!last);
+    const bool done = readAndWrite();
+    handler_.PassOverChanges(false);
+    const std::int16_t status = file_->GetStatus();
+    if (done || last || (status != BTR_RECORD_CHANGED && status != BTR_DUPLICATE_KEY)) return done;
+  }
 }
 
 ErrorRecord ErrorFile::Current() const {

@@ -50,7 +50,7 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   const std::string format = FormatOf(options, options.Output);
   if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(true)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(true)) return OpenFailure(file);
   Output out(options.Output);
   if (!out.Open()) return ExitStatus::BadUsage;
   const std::unique_ptr<MessageWriter> writer = WriterFor(format, options, out.ToTerminal());

@@ -76,7 +76,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   }
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ErrorFile file(options.File);
-  if (!file.Open(false)) return ExitStatus::RecordManagerFailure;
+  if (!file.Open(false)) return OpenFailure(file);
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));

@@ -12,7 +12,8 @@ ToolStatusHandler::ToolStatusHandler(ErrorReporter* reporter)
 
 bool ToolStatusHandler::HandleStatus(std::int16_t status, std::uint8_t operation,
                                      const FileNameString& fileName) {
-  if (expected_ && status == *expected_) {
+  if ((expected_ && status == *expected_) ||
+      (passOverChanges_ && (status == BTR_RECORD_CHANGED || status == BTR_DUPLICATE_KEY))) {
     ResetRetries();
     return false;
   }

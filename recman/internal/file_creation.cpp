@@ -3,7 +3,10 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "internal/file_hold.h"
+#include "internal/file_under_construction.h"
 #include "internal/schema.h"
+#include "internal/side_files.h"
 #include "internal/sqlite_connection.h"
 #include "internal/sqlite_status.h"
 #include "internal/test_hooks.h"
@@ -42,7 +45,13 @@ std::int16_t Build(const std::string& path, const FileDefinition& definition) {
   return BTR_SUCCESS;
 }
 
-std::int16_t RebuildInPlace(const std::string& path, const FileDefinition& definition) {
+std::int16_t RebuildInPlace(const std::string& path, const FileIdentity& identity,
+                            const FileDefinition& definition) {
+  // No journal planted beside it since it was looked at is played back.
+  FileHold hold;
+  if (const std::int16_t status = FileHold::Take(path, identity, HoldKind::Opening, hold);
+      status != BTR_SUCCESS)
+    return status;
   OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
   if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
@@ -77,9 +86,11 @@ std::int16_t BuildAndPublish(const std::string& path, const FileDefinition& defi
     }
   }
   const std::string directory = DirectoryOf(path);
-  std::string temporary;
-  if (const int error = CreateTemporaryFile(directory, temporary); error != 0)
+  RemoveAbandonedBuilds(directory);
+  FileUnderConstruction building;
+  if (const int error = building.Make(directory); error != 0)
     return error == EEXIST ? BTR_FILE_CREATION_ERROR : CreateStatusFromErrno(error);
+  const std::string& temporary = building.Name();
   if (const std::int16_t status = Build(temporary, definition); status != BTR_SUCCESS) {
     RemoveDatabaseFiles(temporary);
     return status;
@@ -106,22 +117,28 @@ std::int16_t CreateFile(OpenFiles& files, const std::string& path,
   ParsedDefinition parsed = ParseDefinition(createBuffer);
   if (parsed.status != BTR_SUCCESS) return parsed.status;
   return files.WithLock([&](const std::function<bool(const FileIdentity&)>& isOpen) {
-    int error = 0;
-    const NameUse use = LookUpName(path, error);
+    std::string name;
+    int error = ResolveName(path, name);
+    if (error != 0) return CreateStatusFromErrno(error);
+    const NameUse use = LookUpName(name, error);
     if (use == NameUse::Unusable) return CreateStatusFromErrno(error);
     if (use == NameUse::Taken) {
       if (!mayReplace) return BTR_FILE_EXISTS;
       FileIdentity identity;
-      const std::int16_t found = InspectFile(path, identity);
+      FileAccess access;
+      const std::int16_t found = InspectFile(name, identity, &access);
       if (found == BTR_INVALID_FILE_NAME || found == BTR_ACCESS_DENIED) return found;
       if (found == BTR_SUCCESS) {
         if (isOpen(identity)) return BTR_FILE_IN_USE;
-        const std::int16_t probe = RecordStore::Probe(path);
-        if (probe == BTR_SUCCESS) return RebuildInPlace(path, parsed.definition);
+        SideFiles side;
+        if (const std::int16_t status = InspectSideFiles(name, access, side); status != BTR_SUCCESS)
+          return status;
+        const std::int16_t probe = RecordStore::Probe(name);
+        if (probe == BTR_SUCCESS) return RebuildInPlace(name, identity, parsed.definition);
         if (probe != BTR_NOT_OUR_FILE) return probe;
       }
     }
-    return BuildAndPublish(path, parsed.definition, mayReplace);
+    return BuildAndPublish(name, parsed.definition, mayReplace);
   });
 }
 

@@ -7,8 +7,8 @@
 
 #include <array>
 #include <cerrno>
-#include <cstdio>
-#include <random>
+#include <cstdlib>
+#include <memory>
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
@@ -36,23 +36,52 @@ constexpr std::array<std::uint32_t, 15> NetworkFileSystemTypes{
 
 }  // namespace
 
-std::int16_t InspectFile(const std::string& path, FileIdentity& identity) {
-  struct stat info {};
-  if (stat(path.c_str(), &info) != 0) {
-    switch (errno) {
-      case ENOENT:
-        return BTR_FILE_NOT_FOUND;
-      case EACCES:
-      case EPERM:
-        return BTR_ACCESS_DENIED;
-      default:
-        return BTR_INVALID_FILE_NAME;
-    }
+int ResolveName(const std::string& path, std::string& resolved) {
+  const auto real = [](const std::string& name, std::string& out) {
+    std::unique_ptr<char, decltype(&std::free)> full(realpath(name.c_str(), nullptr), &std::free);
+    if (!full) return errno;
+    out = full.get();
+    return 0;
+  };
+  if (path.empty()) return ENOENT;
+  const int error = real(path, resolved);
+  if (error != ENOENT) return error;
+  // Not there yet (or a link to nothing): its folder decides.
+  const auto slash = path.find_last_of('/');
+  const std::string last = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (last.empty() || last == "." || last == "..") return EISDIR;
+  std::string folder;
+  if (const int folderError = real(DirectoryOf(path), folder); folderError != 0) return folderError;
+  resolved = folder == "/" ? "/" + last : folder + "/" + last;
+  return 0;
+}
+
+std::int16_t OpenStatusFromErrno(int error) {
+  switch (error) {
+    case 0:
+      return BTR_SUCCESS;
+    case ENOENT:
+      return BTR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+      return BTR_ACCESS_DENIED;
+    default:
+      return BTR_INVALID_FILE_NAME;
   }
+}
+
+std::int16_t InspectFile(const std::string& path, FileIdentity& identity, FileAccess* access) {
+  struct stat info {};
+  if (stat(path.c_str(), &info) != 0) return OpenStatusFromErrno(errno);
   if (S_ISDIR(info.st_mode)) return BTR_INVALID_FILE_NAME;
   if (!S_ISREG(info.st_mode)) return BTR_NOT_OUR_FILE;
   identity = {info.st_dev, info.st_ino};
+  if (access != nullptr) *access = {info.st_uid, info.st_gid, info.st_mode};
   return BTR_SUCCESS;
+}
+
+bool MayWrite(const std::string& path) {
+  return faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 NameUse LookUpName(const std::string& path, int& error) {
@@ -92,25 +121,6 @@ bool NonEmptyFileBeside(const std::string& path, const char* suffix) {
   return stat((path + suffix).c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0;
 }
 
-int CreateTemporaryFile(const std::string& directory, std::string& name) {
-  static thread_local std::mt19937_64 random{std::random_device{}()};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    std::array<char, 40> suffix{};
-    std::snprintf(suffix.data(), suffix.size(), "/.recman-%016llx.tmp",
-                  static_cast<unsigned long long>(random()));
-    std::string candidate = directory + suffix.data();
-    // Before SQLite has it, so this descriptor can hold no lock of SQLite's.
-    const int fd = open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd >= 0) {
-      close(fd);
-      name = std::move(candidate);
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
-}
-
 int PublishWithoutReplace(const std::string& from, const std::string& to) {
   if (!testhooks::LinkPublishForced()) {
     if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
@@ -128,17 +138,6 @@ int SyncDirectory(const std::string& directory) {
   const int result = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   return result;
-}
-
-void LetWalFilesFollowTheFile(const std::string& path) {
-  if (access(path.c_str(), W_OK) != 0) return;
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string beside = path + suffix;
-    struct stat info {};
-    if (lstat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (info.st_uid != geteuid() || (info.st_mode & S_IWUSR) != 0) continue;
-    chmod(beside.c_str(), static_cast<mode_t>((info.st_mode & 07777) | S_IWUSR));
-  }
 }
 
 void RemoveDatabaseFiles(const std::string& path) {

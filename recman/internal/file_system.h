@@ -17,10 +17,31 @@ struct FileIdentity {
   auto operator<=>(const FileIdentity&) const = default;
 };
 
+// Who may write a file: what the side files beside it are judged by.
+struct FileAccess {
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
+};
+
+// The name every check is made on and SQLite is given: absolute, with its
+// folders and links resolved, so that the side files checked are the ones
+// SQLite names after the file, and no name is one SQLite reads its own way
+// (":memory:", "file:..."). A name that does not exist yet keeps its last
+// part after its resolved folder. 0 or the errno.
+int ResolveName(const std::string& path, std::string& resolved);
+// The status open answers for a name that could not be resolved.
+std::int16_t OpenStatusFromErrno(int error);
+
 // For a file about to be opened: 0 with its identity for a regular file; 12
 // missing, 11 a directory or an unusable name, 46 not reachable, 30 not a
 // regular file (a FIFO or a device would hang or mislead SQLite).
-std::int16_t InspectFile(const std::string& path, FileIdentity& identity);
+std::int16_t InspectFile(const std::string& path, FileIdentity& identity,
+                         FileAccess* access = nullptr);
+
+// Whether this process's user may write path (the effective user, as the
+// kernel judges an open).
+bool MayWrite(const std::string& path);
 
 enum class NameUse : std::uint8_t { Free, Taken, Unusable };
 
@@ -39,21 +60,11 @@ std::string DirectoryOf(const std::string& path);
 // such as the WAL beside a database.
 bool NonEmptyFileBeside(const std::string& path, const char* suffix);
 
-// Creates an empty file under a fresh name in directory, so that no one else
-// can pick the same name. 0 and the name, or the errno.
-int CreateTemporaryFile(const std::string& directory, std::string& name);
-
 // Moves from to to only if to is still free: 0, EEXIST, or another errno.
 int PublishWithoutReplace(const std::string& from, const std::string& to);
 
 // Makes the directory's entries durable. 0 or the errno.
 int SyncDirectory(const std::string& directory);
-
-// SQLite gives a new WAL and index the file's modes of the moment: after an
-// open of a file its owner could only read, they would refuse every write
-// once the file is writable again. Gives the user's own ones back write
-// access when the user may write the file.
-void LetWalFilesFollowTheFile(const std::string& path);
 
 // Removes a database that SQLite has closed, with its journal files.
 void RemoveDatabaseFiles(const std::string& path);

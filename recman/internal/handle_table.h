@@ -24,6 +24,9 @@ struct Position {
   std::size_t keyPath = 0;
   std::vector<std::uint8_t> key;  // the index value, encoded
   std::int64_t id = 0;
+  // The current record as this handle last read or wrote it: an update or
+  // delete goes through only while the file still holds these bytes.
+  std::vector<std::uint8_t> data;
 };
 
 struct Handle {

@@ -1,14 +1,88 @@
 #include "internal/open_files.h"
 
+#include "internal/file_hold.h"
+#include "internal/side_files.h"
 #include "recman/btrcall.h"
 
 namespace recman {
 
+namespace {
+
+// Whether SQLite may write the file and, where they are missing, make its
+// side files.
+bool MayWriteBeside(const std::string& path, const SideFiles& side) {
+  if (!MayWrite(path)) return false;
+  if (side.wal && side.shm && MayWrite(path + "-wal") && MayWrite(path + "-shm")) return true;
+  return MayWrite(DirectoryOf(path));
+}
+
+// The identifying read, then the header through the hold's descriptor.
+std::int16_t CheckOurs(const std::string& path, const FileHold& hold) {
+  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
+  return hold.HeaderNamesWal() ? BTR_SUCCESS : BTR_NOT_OUR_FILE;
+}
+
+std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
+                         const FileAccess& access, OpenMode mode,
+                         std::unique_ptr<RecordStore>& store) {
+  FileHold hold;
+  if (const std::int16_t status = FileHold::Take(path, identity, HoldKind::Opening, hold);
+      status != BTR_SUCCESS)
+    return status;
+  if (const std::int16_t status = CheckOurs(path, hold); status != BTR_SUCCESS) return status;
+  // Without trustworthy shared memory the file is held by one process at a
+  // time; its handles in this process share the connection.
+  const ConnectionKind kind = mode == OpenMode::Exclusive || OnNetworkFileSystem(path)
+                                  ? ConnectionKind::Exclusive
+                                  : ConnectionKind::Shared;
+  if (const int error = MakeMissingSideFiles(path, access, kind == ConnectionKind::Shared);
+      error != 0)
+    return CreateStatusFromErrno(error);
+  // Under the names now lie the files SQLite will open, made here or checked
+  // here, which in a sticky folder no one else can replace.
+  SideFiles side;
+  if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
+    return status;
+  return RecordStore::Open(path, kind, std::move(hold), store);
+}
+
+// For a user who may not write the file, or whose SQLite could not make the
+// WAL and its index: nothing is made beside the file.
+std::int16_t OpenToRead(const std::string& path, const FileIdentity& identity,
+                        const FileAccess& access, OpenMode mode,
+                        std::unique_ptr<RecordStore>& store) {
+  // An exclusive lock is a write lock.
+  if (mode == OpenMode::Exclusive) return BTR_ACCESS_DENIED;
+  FileHold hold;
+  if (const std::int16_t status = FileHold::Take(path, identity, HoldKind::Reading, hold);
+      status != BTR_SUCCESS)
+    return status;
+  // Looked at again under the hold, which keeps any writer from removing them.
+  SideFiles side;
+  if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
+    return status;
+  ConnectionKind kind = ConnectionKind::Immutable;
+  if (side.wal && (!side.walEmpty || side.shm)) {
+    // A WAL with frames but no index needs a writer to recover it; an index
+    // on a network file system cannot be trusted.
+    if (!side.shm || OnNetworkFileSystem(path)) return BTR_ACCESS_DENIED;
+    kind = ConnectionKind::Reader;
+  }
+  if (const std::int16_t status = CheckOurs(path, hold); status != BTR_SUCCESS) return status;
+  return RecordStore::Open(path, kind, std::move(hold), store);
+}
+
+}  // namespace
+
 std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
                              std::shared_ptr<OpenFile>& file) {
   std::lock_guard lock(mutex_);
+  std::string name;
+  if (const int error = ResolveName(path, name); error != 0) return OpenStatusFromErrno(error);
   FileIdentity identity;
-  if (const std::int16_t status = InspectFile(path, identity); status != BTR_SUCCESS) return status;
+  FileAccess access;
+  if (const std::int16_t status = InspectFile(name, identity, &access); status != BTR_SUCCESS)
+    return status;
   if (const auto found = files_.find(identity); found != files_.end()) {
     if (found->second->exclusive || mode == OpenMode::Exclusive) return BTR_INCOMPATIBLE_MODE;
     ++found->second->handles;
@@ -16,20 +90,18 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
     return BTR_SUCCESS;
   }
 
-  LetWalFilesFollowTheFile(path);
-  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
-  // Without trustworthy shared memory the file is held by one process at a
-  // time; its handles in this process share the connection.
-  const ConnectionKind kind = mode == OpenMode::Exclusive || OnNetworkFileSystem(path)
-                                  ? ConnectionKind::Exclusive
-                                  : ConnectionKind::Shared;
-  auto opened = std::make_shared<OpenFile>();
-  if (const std::int16_t status = RecordStore::Open(path, kind, opened->store);
-      status != BTR_SUCCESS)
+  TidyOwnSideFiles(name);
+  SideFiles side;
+  if (const std::int16_t status = InspectSideFiles(name, access, side); status != BTR_SUCCESS)
     return status;
+  auto opened = std::make_shared<OpenFile>();
+  const std::int16_t status = MayWriteBeside(name, side)
+                                  ? OpenToWrite(name, identity, access, mode, opened->store)
+                                  : OpenToRead(name, identity, access, mode, opened->store);
+  if (status != BTR_SUCCESS) return status;
   // The name may have moved to another file between the two looks.
   FileIdentity now;
-  if (InspectFile(path, now) != BTR_SUCCESS || now != identity) return BTR_FILE_IN_USE;
+  if (InspectFile(name, now) != BTR_SUCCESS || now != identity) return BTR_FILE_IN_USE;
   opened->identity = identity;
   opened->exclusive = mode == OpenMode::Exclusive;
   opened->handles = 1;

@@ -60,9 +60,13 @@ void PositionAfterWrite(Handle& handle, std::size_t key, std::int64_t id,
                         std::span<const std::uint8_t> record, const CallBuffers& buffers) {
   const FileDefinition& definition = handle.file->store->Definition();
   Position& position = handle.position;
-  position = {};
+  position.established = false;
+  position.onPath = false;
+  position.keyPath = 0;
+  position.key.clear();
   position.hasRecord = true;
   position.id = id;
+  position.data.assign(record.begin(), record.end());
   if (definition.keys.empty()) return;
   const KeyDefinition& path = definition.keys[key];
   KeyValueFromRecord(path, record, handle.scratch);
@@ -95,7 +99,7 @@ std::int16_t Engine::Update(Handle& handle, const CallBuffers& buffers) {
   if (const std::int16_t status = CheckWrite(handle, buffers, key, record); status != BTR_SUCCESS)
     return status;
   const std::int64_t id = handle.position.id;
-  const std::int16_t status = handle.file->store->Update(id, record);
+  const std::int16_t status = handle.file->store->Update(id, record, handle.position.data);
   if (status == BTR_RECORD_CHANGED) handle.position.hasRecord = false;
   if (status != BTR_SUCCESS) return status;
   PositionAfterWrite(handle, key, id, record, buffers);
@@ -105,7 +109,7 @@ std::int16_t Engine::Update(Handle& handle, const CallBuffers& buffers) {
 std::int16_t Engine::Delete(Handle& handle) {
   if (!handle.position.hasRecord) return BTR_INVALID_POSITIONING;
   if (!CanWrite(handle)) return BTR_ACCESS_DENIED;
-  const std::int16_t status = handle.file->store->Delete(handle.position.id);
+  const std::int16_t status = handle.file->store->Delete(handle.position.id, handle.position.data);
   // Next and previous still go on from where the record was.
   if (status == BTR_SUCCESS || status == BTR_RECORD_CHANGED) handle.position.hasRecord = false;
   return status;
@@ -181,6 +185,8 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
   position.keyPath = key;
   position.id = row.id;
   position.key.swap(row.key);
+  // Swapped, not copied: reads pay nothing for the check of a later write.
+  if (!keyOnly) position.data.swap(row.data);
   return result;
 }
 

@@ -68,15 +68,16 @@ int RecordStatements::PrepareAll(sqlite3* db, const FileDefinition& definition) 
     updateSql += ", " + KeyColumn(k) + " = " + parameter;
   }
   updateSql += " WHERE id = ?" + std::to_string(keys + 2);
-  const std::string keysByIdSql = "SELECT " + (keys == 0 ? std::string("id") : KeyColumns(keys)) +
-                                  " FROM records WHERE id = ?1";
+  const std::string rowByIdSql = "SELECT data" +
+                                 (keys == 0 ? std::string() : ", " + KeyColumns(keys)) +
+                                 " FROM records WHERE id = ?1";
   const bool readOnly = sqlite3_db_readonly(db, "main") != 0;
   const std::pair<std::string, Statement*> statements[] = {
       {insertSql + values + ")", &insert},
       {updateSql, &update},
       {"UPDATE records SET data = ?1 WHERE id = ?2", &updateData},
-      {"DELETE FROM records WHERE id = ?1", &remove},
-      {keysByIdSql, &keysById},
+      {"DELETE FROM records WHERE id = ?1 AND data = ?2", &remove},
+      {rowByIdSql, &rowById},
       {"SELECT count(*) FROM records", &count},
       // Immediate: a write later in the transaction could not take the lock
       // any more once another process has committed since our first read.

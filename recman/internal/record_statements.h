@@ -44,8 +44,8 @@ class RecordStatements {
   Statement insert;
   Statement update;
   Statement updateData;  // when no key changes
-  Statement remove;
-  Statement keysById;
+  Statement remove;      // only while the record holds the bytes last read
+  Statement rowById;     // data and key columns, for the checks before an update
   Statement count;
   Statement begin;
   Statement beginRead;  // deferred: the snapshot comes with the first read

@@ -18,8 +18,9 @@ int Run(const Statement& statement) {
 
 }  // namespace
 
-RecordStore::RecordStore(Connection connection, FileDefinition definition)
-    : connection_(std::move(connection)),
+RecordStore::RecordStore(FileHold hold, Connection connection, FileDefinition definition)
+    : hold_(std::move(hold)),
+      connection_(std::move(connection)),
       definition_(std::move(definition)),
       keyValues_(definition_.keys.size()),
       keyIsNull_(definition_.keys.size()) {}
@@ -70,11 +71,12 @@ std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int6
   return BTR_SUCCESS;
 }
 
-std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record) {
-  if (inTransaction_) return UpdateChecked(id, record);
+std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record,
+                                 std::span<const std::uint8_t> read) {
+  if (inTransaction_) return UpdateChecked(id, record, read);
   // The check and the write must see the same row.
   if (const int rc = Run(statements_.begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
-  const std::int16_t status = UpdateChecked(id, record);
+  const std::int16_t status = UpdateChecked(id, record, read);
   if (status == BTR_SUCCESS) {
     if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
       if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
@@ -86,17 +88,24 @@ std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> 
   return status;
 }
 
-std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record) {
+std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
+                                        std::span<const std::uint8_t> read) {
   EncodeKeys(record);
   bool keysChange = false;
   {
-    StatementUse use(statements_.keysById);
+    StatementUse use(statements_.rowById);
     sqlite3_bind_int64(use.get(), 1, id);
     const int rc = sqlite3_step(use.get());
     if (rc == SQLITE_DONE) return BTR_RECORD_CHANGED;
     if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
+    // Under the write lock: a change made since the caller's read would be
+    // lost by this write.
+    const std::span<const std::uint8_t> stored = ColumnSpan(use.get(), 0);
+    if (!std::equal(stored.begin(), stored.end(), read.begin(), read.end()))
+      return BTR_RECORD_CHANGED;
     for (std::size_t k = 0; k < definition_.keys.size(); ++k) {
-      if (SameColumnValue(use.get(), static_cast<int>(k), keyIsNull_[k], keyValues_[k])) continue;
+      if (SameColumnValue(use.get(), static_cast<int>(k) + 1, keyIsNull_[k], keyValues_[k]))
+        continue;
       if (!definition_.keys[k].modifiable) return BTR_KEY_NOT_MODIFIABLE;
       keysChange = true;
     }
@@ -120,9 +129,10 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
   return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
 }
 
-std::int16_t RecordStore::Delete(std::int64_t id) {
+std::int16_t RecordStore::Delete(std::int64_t id, std::span<const std::uint8_t> read) {
   StatementUse use(statements_.remove);
   sqlite3_bind_int64(use.get(), 1, id);
+  BindBlob(use.get(), 2, read);
   const int rc = sqlite3_step(use.get());
   if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
   return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "internal/file_definition.h"
+#include "internal/file_hold.h"
 #include "internal/record_statements.h"
 #include "internal/sqlite_connection.h"
 
@@ -35,9 +36,12 @@ enum class Seek : std::uint8_t {
 class RecordStore {
  public:
   // Opens a file already known to be ours and checks it again through the
-  // connection that will be used. Status 0 and the store, 30, 85 (another
-  // process holds it exclusively, or it is exclusive and others hold it), 2...
-  static std::int16_t Open(const std::string& path, ConnectionKind kind,
+  // connection that will be used. A reader's hold is kept while the
+  // connection reads without an index (Immutable), else given up once the
+  // connection holds the file itself; it dies after the connection. Status 0
+  // and the store, 30, 85 (another process holds it exclusively, or it is
+  // exclusive and others hold it), 2...
+  static std::int16_t Open(const std::string& path, ConnectionKind kind, FileHold hold,
                            std::unique_ptr<RecordStore>& store);
   // Whether a file is ours, read without locks and without touching any
   // journal beside it. 0, 30, 46, 2...
@@ -53,11 +57,14 @@ class RecordStore {
   std::int16_t Count(std::uint64_t& count);
   // record holds the record as stored: its keys come from it.
   std::int16_t Insert(std::span<const std::uint8_t> record, std::int64_t& id);
-  // 10 when a key without the modifiable flag would change, 80 when the row
-  // is gone, 5 for a duplicate.
-  std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record);
-  // 80 when the row is gone.
-  std::int16_t Delete(std::int64_t id);
+  // read is the record as the caller last read it: when the row no longer
+  // holds those bytes (another process or handle changed or deleted it), 80
+  // and nothing is written. 10 when a key without the modifiable flag would
+  // change, 5 for a duplicate.
+  std::int16_t Update(std::int64_t id, std::span<const std::uint8_t> record,
+                      std::span<const std::uint8_t> read);
+  // 80 when the row is gone or no longer holds read.
+  std::int16_t Delete(std::int64_t id, std::span<const std::uint8_t> read);
   // encodedKey and id matter only for the seeks that use them. Without data
   // the row's data stays empty and only the key's index is read.
   std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
@@ -77,13 +84,16 @@ class RecordStore {
   bool TransactionLost() const;
 
  private:
-  RecordStore(Connection connection, FileDefinition definition);
+  RecordStore(FileHold hold, Connection connection, FileDefinition definition);
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
                         std::int64_t id, Row& row, bool& found, bool withData);
-  std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record);
+  std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
+                             std::span<const std::uint8_t> read);
 
+  // Declared first, so that it outlives the connection.
+  FileHold hold_;
   Connection connection_;
   FileDefinition definition_;
   bool inTransaction_ = false;

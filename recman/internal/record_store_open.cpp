@@ -21,7 +21,7 @@ std::int16_t ReadJournalMode(sqlite3* db, std::string& mode) {
 }
 
 std::int16_t CheckMainFileAlone(const std::string& path) {
-  OpenedConnection opened = OpenConnection(path, ConnectionKind::Probe);
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::Immutable);
   if (opened.status != BTR_SUCCESS) return opened.status;
   FileDefinition ignored;
   return ReadAndCheck(opened.connection.get(), ignored);
@@ -57,7 +57,7 @@ std::int16_t RecordStore::Probe(const std::string& path) {
   return CheckWithWal(path);
 }
 
-std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
+std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind, FileHold hold,
                                std::unique_ptr<RecordStore>& store) {
   OpenedConnection opened = OpenConnection(path, kind);
   if (opened.status != BTR_SUCCESS) return opened.status;
@@ -73,11 +73,17 @@ std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind,
   // long as it is open. A file switched to another journal mode (with the
   // shell, or by damage to its header) is not in the form this engine
   // writes, and switching it back would change it by opening it.
-  std::string mode;
-  if (const std::int16_t status = ReadJournalMode(db, mode); status != BTR_SUCCESS) return status;
-  if (mode != "wal") return BTR_NOT_OUR_FILE;
+  // An immutable connection never opens the WAL, so it names no journal
+  // mode; the header, read before, has said.
+  if (kind != ConnectionKind::Immutable) {
+    std::string mode;
+    if (const std::int16_t status = ReadJournalMode(db, mode); status != BTR_SUCCESS) return status;
+    if (mode != "wal") return BTR_NOT_OUR_FILE;
+    // The connection's own shared lock keeps the file from here on.
+    hold.Release();
+  }
   std::unique_ptr<RecordStore> opening(
-      new RecordStore(std::move(opened.connection), std::move(definition)));
+      new RecordStore(std::move(hold), std::move(opened.connection), std::move(definition)));
   if (const int rc = opening->statements_.PrepareAll(db, opening->definition_); rc != SQLITE_OK)
     return OpenStatusFromSqlite(rc, 0);
   store = std::move(opening);

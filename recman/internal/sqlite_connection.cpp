@@ -15,6 +15,25 @@ bool Unreserved(unsigned char c) {
          c == '.' || c == '_' || c == '~' || c == '/';
 }
 
+// SQLite's own threshold for copying the WAL into the file.
+constexpr int AutoCheckpointFrames = 1000;
+
+// In place of SQLite's automatic checkpoint: a reader that holds the file
+// (FileHold) reads the file itself, without the index, so nothing may be
+// copied into it meanwhile. Its read lock on the reserved byte says so.
+int CheckpointUnlessHeld(void*, sqlite3* db, const char* database, int frames) {
+  if (frames < AutoCheckpointFrames) return SQLITE_OK;
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(db, database, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+      file == nullptr || file->pMethods == nullptr)
+    return SQLITE_OK;
+  int held = 1;
+  if (file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK || held != 0) return SQLITE_OK;
+  // A checkpoint that cannot finish now is made after a later commit.
+  sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+  return SQLITE_OK;
+}
+
 int Configure(sqlite3* db, ConnectionKind kind) {
   constexpr std::array<std::pair<int, int>, 6> options{{
       {SQLITE_DBCONFIG_DEFENSIVE, 1},
@@ -35,6 +54,8 @@ int Configure(sqlite3* db, ConnectionKind kind) {
   if (kind == ConnectionKind::Exclusive) {
     if (const int rc = Execute(db, "PRAGMA locking_mode=EXCLUSIVE"); rc != SQLITE_OK) return rc;
   }
+  // With the exclusive lock no reader can hold the file.
+  if (kind == ConnectionKind::Shared) sqlite3_wal_hook(db, CheckpointUnlessHeld, nullptr);
   if (const int rc = Execute(db, "PRAGMA cell_size_check=ON"); rc != SQLITE_OK) return rc;
   return Execute(db, "PRAGMA synchronous=FULL");
 }
@@ -65,8 +86,10 @@ OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bo
   OpenedConnection result;
   std::string uri = UriForPath(path);
   int flags = SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
-  if (kind == ConnectionKind::Probe) {
+  if (kind == ConnectionKind::Immutable) {
     uri += "?immutable=1";
+    flags |= SQLITE_OPEN_READONLY;
+  } else if (kind == ConnectionKind::Reader) {
     flags |= SQLITE_OPEN_READONLY;
   } else {
     flags |= SQLITE_OPEN_READWRITE;

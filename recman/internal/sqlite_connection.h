@@ -10,7 +10,13 @@
 namespace recman {
 
 enum class ConnectionKind {
-  Probe,      // read-only, immutable: reads the main file only, never a journal
+  // Read-only and immutable: reads the main file only, takes no lock, never
+  // looks at a side file. The identifying read, and a reader who may not
+  // write the file and finds no WAL (with a FileHold kept for as long).
+  Immutable,
+  // Read-only, through the WAL and the index beside the file as they are:
+  // a reader who may not write the file, while a writer has them.
+  Reader,
   Shared,     // read-write when the OS allows; WAL with its shared-memory index
   Exclusive,  // read-write; holds SQLite's exclusive lock from the first read on
 };
@@ -21,8 +27,10 @@ struct OpenedConnection {
 };
 
 // A hardened connection: defensive mode, untrusted schema, no triggers or
-// views, cell size checks, busy timeout 0, synchronous FULL. Nothing is read
-// yet. create also makes the file when it is missing.
+// views, cell size checks, busy timeout 0, synchronous FULL. A shared one
+// checkpoints its WAL into the file only while no reader holds the file
+// (FileHold). Nothing is read yet. create also makes the file when it is
+// missing.
 OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bool create = false);
 
 // The URI SQLite is given for a path: every byte that could mean something in

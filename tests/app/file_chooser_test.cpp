@@ -177,14 +177,27 @@ TEST_F(DialogChooser, APatternListsAndNamesNoFile) {
   EXPECT_EQ(chosen, InDir("d.txt"));
 }
 
-TEST_F(DialogChooser, APathOver79CharactersIsRefusedAndTheDialogStays) {
+// A file some folders below a home is chosen; only a path longer than the
+// record manager takes is refused, and the dialog stays for another.
+TEST_F(DialogChooser, OnlyAPathLongerThanTheRecordManagerTakesIsRefused) {
   testsupport::FakePlatform platform;
-  const std::filesystem::path deep = dir_.Path() / std::string(80, 'd');
-  std::filesystem::create_directory(deep);
+  const std::filesystem::path deep =
+      dir_.Path() / std::string(40, 'a') / std::string(40, 'b') / std::string(40, 'c');
+  std::filesystem::create_directories(deep);
+  const auto accepted = Run("File New", "BTRIEVE.ERR", Purpose::New, [&](QFileDialog& dialog) {
+    dialog.setDirectory(QString::fromStdString(deep.string()));
+    TypeName(dialog, "x");
+  });
+  EXPECT_EQ(accepted, (deep / "x.ERR").string());
+  EXPECT_TRUE(platform.Boxes().empty());
+
+  const std::filesystem::path deeper = deep / std::string(100, 'd') / std::string(100, 'e');
+  std::filesystem::create_directories(deeper);
+  ASSERT_GT((deeper / "x.ERR").string().size(), FileChooser::MaxPathLength);
   platform.Answer(platform::IDOK);
   bool stayedOpen = false;
   const auto chosen = Run("File New", "BTRIEVE.ERR", Purpose::New, [&](QFileDialog& dialog) {
-    dialog.setDirectory(QString::fromStdString(deep.string()));
+    dialog.setDirectory(QString::fromStdString(deeper.string()));
     TypeName(dialog, "x");
     stayedOpen = dialog.isVisible();
     dialog.reject();
@@ -193,7 +206,7 @@ TEST_F(DialogChooser, APathOver79CharactersIsRefusedAndTheDialogStays) {
   EXPECT_EQ(chosen, std::nullopt);
   ASSERT_EQ(platform.Boxes().size(), 1u);
   EXPECT_EQ(platform.Boxes()[0].caption, "Information");
-  EXPECT_NE(platform.Boxes()[0].text.find("79 characters"), std::string::npos);
+  EXPECT_NE(platform.Boxes()[0].text.find("at most 254 characters"), std::string::npos);
   EXPECT_EQ(platform.Boxes()[0].style, platform::MB_OK | platform::MB_ICONEXCLAMATION);
 }
 

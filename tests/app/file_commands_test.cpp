@@ -198,6 +198,50 @@ TEST_F(FileCommands, NewOnAnExistingFileFailsAndLeavesItAlone) {
   ExpectOpenFile(other);
 }
 
+// A file of the record manager whose layout is not the error-message
+// file's is refused before any record is read: its key is not the 2-byte
+// number the form reads it by.
+TEST_F(FileCommands, OpenOfAFileOfAnotherLayoutIsRefusedWithWhatMakesItAnother) {
+  const struct {
+    const char* title;
+    testsupport::FileSpec spec;
+    const char* problem;
+  } rows[] = {
+      {"a 255-byte string key",
+       [] {
+         testsupport::FileSpec spec;
+         spec.keys = {{{1, 255, BTR_KEY_EXTENDED_TYPE, BTR_TYPE_STRING, 0}}};
+         return spec;
+       }(),
+       "the keys are not one unique 16-bit integer key on the number"},
+      {"variable-length records",
+       [] {
+         testsupport::FileSpec spec = testsupport::ErrorFileSpec();
+         spec.fileFlags = BTR_FILE_VARIABLE_LENGTH;
+         return spec;
+       }(),
+       "records are of variable length"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    platform_.ClearBoxes();
+    const std::string foreign = dir_.File(std::string(row.title) + ".ERR");
+    ASSERT_EQ(testsupport::Create(foreign, testsupport::CreateBuffer(row.spec)), 0);
+    const std::string before = FileBytes(foreign);
+    platform_.Answer(platform::IDOK);
+    Open(foreign);
+    ASSERT_EQ(platform_.Boxes().size(), 1u);
+    ExpectBox(0, "not an error-message file: " + foreign + ": " + row.problem, "Information",
+              InformationStyle);
+    ExpectNoFile();
+    EXPECT_EQ(FileBytes(foreign), before);
+    EXPECT_EQ(apptest::ExclusiveOpenStatus(foreign), 0) << "closed again";
+  }
+  // The window goes on with a file of the right layout.
+  New(path_);
+  ExpectOpenFile(path_);
+}
+
 TEST_F(FileCommands, OpenOfAMissingFileFailsAndCloseThenForgetsIt) {
   const std::string missing = dir_.File("missing.ERR");
   platform_.Answer(platform::IDRETRY);

@@ -140,6 +140,45 @@ TEST_F(RecordCommands, AChangedKeyIsRefusedAndTheFormKeepsTheTyping) {
   EXPECT_TRUE(Window().IsModified());
 }
 
+// Two editors load one record; the other saves first. This one's save must
+// not undo the other's: it is reported, nothing is written, the form keeps
+// the typing, and a Load shows the other's record to go on from.
+TEST_F(RecordCommands, ASaveOverAnotherEditorsEarlierSaveIsRefusedAndTheFormKept) {
+  Store("800", "eight hundred", "as first saved");
+  Load("800");
+  {
+    testsupport::EngineFile other;
+    ASSERT_EQ(other.Open(path_), 0);
+    std::int16_t number = 800;
+    ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
+    ASSERT_EQ(other.UpdateRecord(RecordOf(800, "eight hundred", "the other's text")), 0);
+  }
+  FocusControl(C::TextEdit);
+  Window().TextField()->selectAll();
+  Type("mine");
+  platform_.Answer(platform::IDIGNORE);
+  Click(C::SaveButton);
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  ExpectReport(0,
+               "Btrieve Error # 80 - Record has been changed\r\n"
+               "Btrieve Opcode # 3 - Update existing record\r\n");
+  EXPECT_EQ(ReadRecords(path_),
+            std::vector<RecordBytes>{RecordOf(800, "eight hundred", "the other's text")});
+  ExpectForm("800", "eight hundred", "mine");
+  EXPECT_TRUE(Window().IsModified());
+
+  Load("800");
+  ExpectForm("800", "eight hundred", "the other's text");
+  FocusControl(C::TextEdit);
+  Window().TextField()->selectAll();
+  Type("the other's text, and mine");
+  Click(C::SaveButton);
+  EXPECT_EQ(platform_.Boxes().size(), 1u) << "no second report";
+  ExpectResetForm();
+  EXPECT_EQ(ReadRecords(path_),
+            std::vector<RecordBytes>{RecordOf(800, "eight hundred", "the other's text, and mine")});
+}
+
 int insertFailures = 0;
 
 std::int16_t InsertFailsWhileAsked(std::uint16_t operation, void* positionBlock, void* dataBuffer,

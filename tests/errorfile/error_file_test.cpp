@@ -44,6 +44,7 @@ TEST(ErrorFile, AnotherLayoutIsNamed) {
     std::uint16_t keyLength;
     std::uint8_t keyType;
     std::vector<std::string> problems;
+    std::uint16_t fileFlags = 0;
   };
   const std::vector<Case> cases = {
       {"longer records", 1000, 2, BTR_TYPE_INTEGER, {"records are 1000 bytes long, not 984"}},
@@ -57,6 +58,12 @@ TEST(ErrorFile, AnotherLayoutIsNamed) {
        8,
        BTR_TYPE_INTEGER,
        {"the keys are not one unique 16-bit integer key on the number"}},
+      {"variable-length records",
+       984,
+       2,
+       BTR_TYPE_INTEGER,
+       {"records are of variable length"},
+       BTR_FILE_VARIABLE_LENGTH},
   };
   testsupport::TempDir dir;
   for (const Case& c : cases) {
@@ -64,7 +71,7 @@ TEST(ErrorFile, AnotherLayoutIsNamed) {
     const std::string path = dir.File(std::string(c.name) + ".err");
     RecordFile file(path, nullptr, nullptr, 0);
     file.AddKey(1, c.keyLength, BTR_KEY_EXTENDED_TYPE, c.keyType, 0, 0);
-    file.Create(0, c.recordLength, 4096, 0, BTR_CREATE_KEEP_EXISTING);
+    file.Create(c.fileFlags, c.recordLength, 4096, 0, BTR_CREATE_KEEP_EXISTING);
     ASSERT_EQ(file.GetStatus(), BTR_SUCCESS);
     std::int16_t status = -1;
     EXPECT_EQ(LayoutProblemsOf(path, status), c.problems);

@@ -113,6 +113,7 @@ TEST(ErrorRecord, WrittenLayout) {
       {"name cut at 80", {1, std::string(95, 'n'), ""}, 1, std::string(80, 'n'), ""},
       {"text of 900", {1, "", std::string(900, 't')}, 1, "", std::string(900, 't')},
       {"text cut at 900", {1, "", std::string(1200, 't')}, 1, "", std::string(900, 't')},
+      {"text ended by a zero", {1, "", std::string("ab\0cd", 5)}, 1, "", "ab"},
   };
   for (const auto& row : rows) {
     Record bytes;

@@ -57,7 +57,7 @@ class RecfileEngine : public testing::Test {
   std::string Text() const { return std::string(reinterpret_cast<const char*>(&record_[TextAt])); }
 
   void ReadEqual(RecordFile& file, std::int16_t number) {
-    file.BuildKey(&number);
+    file.BuildKey({ValueBytes(number)});
     file.GetRecord(BTR_OP_GET_EQUAL, 0);
   }
 
@@ -104,7 +104,7 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   file->SetReporting(false);
   for (const auto& [number, status] :
        {std::pair<std::int16_t, std::int16_t>{5000, 0}, {42, 4}, {-1, 0}}) {
-    file->BuildKey(&number);
+    file->BuildKey({ValueBytes(number)});
     file->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     EXPECT_EQ(file->GetStatus(), status) << number;
   }

@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "recman/btrcall.h"
 #include "tests/recfile/record_file_fixture.h"
+#include "tests/support/temp_dir.h"
 
 namespace recfiletest {
 namespace {
@@ -37,7 +39,7 @@ TEST_F(RecfileOpen, InitTakesTheNameAndLendsOrLeavesTheBuffer) {
     std::uint16_t expectedSize;
   } rows[] = {
       {"ERRORS.ERR", lent.data(), 984, "ERRORS.ERR", false, 984},
-      {std::string(100, 'n'), nullptr, 500, std::string(79, 'n'), true, 0},
+      {std::string(254, 'n'), nullptr, 500, std::string(254, 'n'), true, 0},
       {"", nullptr, 0, "", true, 0},
   };
   for (const auto& row : rows) {
@@ -81,7 +83,7 @@ TEST_F(RecfileOpen, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
     std::string ownerSent;
   } rows[] = {
       {"ERRORS.ERR", "", 0, ""},
-      {std::string(100, 'p'), "ABCDEFGHIJ", -2, "ABCDEFGH"},
+      {std::string(254, 'p'), "ABCDEFGHIJ", -2, "ABCDEFGH"},
       {"B.ERR", "abc", 1, "abc"},
   };
   for (const auto& row : rows) {
@@ -94,8 +96,8 @@ TEST_F(RecfileOpen, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
     const RecordedCall& open = scoped.Calls()[0];
     EXPECT_EQ(open.Operation, 0);
     EXPECT_EQ(open.PositionBlock, file.PositionBlock().data());
-    EXPECT_EQ(open.Key, NameAndZero(row.name.substr(0, 79)));
-    EXPECT_EQ(open.KeyLength, std::min<std::size_t>(row.name.size(), 79) + 1);
+    EXPECT_EQ(open.Key, NameAndZero(row.name));
+    EXPECT_EQ(open.KeyLength, row.name.size() + 1);
     EXPECT_EQ(open.KeyNumber, row.mode);
     EXPECT_EQ(open.DataLengthIn, row.ownerSent.size());
     EXPECT_EQ(open.Data, Bytes(row.ownerSent.begin(), row.ownerSent.end()));
@@ -250,6 +252,47 @@ TEST_F(RecfileOpen, RefusedOpenChangesNothingButStatus) {
   EXPECT_EQ(file.RecordLength(), 0);
 }
 
+// A path longer than the record manager takes reaches it relative to the
+// working folder when it lies below it; one that fits neither way is never
+// cut to a shorter one, which might name another file: open and create
+// refuse it with 11, reported once, without a call.
+TEST_F(RecfileOpen, ALongPathGoesBelowTheWorkingFolderOrIsRefusedWhole) {
+  testsupport::TempDir dir;
+  const std::filesystem::path working = std::filesystem::current_path();
+  const std::filesystem::path deep =
+      dir.Path() / std::string(100, 'a') / std::string(100, 'b') / std::string(100, 'c');
+  std::filesystem::create_directories(deep);
+  std::filesystem::current_path(deep);
+  const std::string below = (deep / "x.err").string();
+  const std::string elsewhere =
+      (dir.Path() / std::string(100, 'a') / std::string(200, 'z')).string();
+  ASSERT_GT(below.size(), RecordFile::MaxPathLength);
+  ASSERT_GT(elsewhere.size(), RecordFile::MaxPathLength);
+  EXPECT_EQ(RecordFile::PathForRecordManager(below), "x.err");
+  EXPECT_EQ(RecordFile::PathForRecordManager(elsewhere), std::nullopt);
+  {
+    RecordFile file(below, &handler, nullptr, 0);
+    EXPECT_EQ(file.FileName().View(), "x.err");
+    engine.Answer(12);
+    file.Open(0, "");
+    ASSERT_EQ(engine.Calls().size(), 1u);
+    EXPECT_EQ(engine.Calls()[0].Key, NameAndZero("x.err"));
+  }
+  RecordFile file(elsewhere, &handler, nullptr, 0);
+  EXPECT_EQ(file.FileName().View(), elsewhere.substr(0, 255));
+  file.Open(0, "");
+  EXPECT_EQ(file.GetStatus(), BTR_INVALID_FILE_NAME);
+  EXPECT_FALSE(file.IsOpen());
+  file.AddKey(1, 2, 0, 0, 0, 0);
+  file.Create(0, 984, 1024, 0, -1);
+  EXPECT_EQ(file.GetStatus(), BTR_INVALID_FILE_NAME);
+  EXPECT_EQ(engine.Calls().size(), 1u);
+  ASSERT_EQ(handler.calls.size(), 3u);
+  EXPECT_EQ(handler.calls[1], (HandledCall{11, BTR_OP_OPEN, elsewhere.substr(0, 255)}));
+  EXPECT_EQ(handler.calls[2], (HandledCall{11, BTR_OP_CREATE, elsewhere.substr(0, 255)}));
+  std::filesystem::current_path(working);
+}
+
 TEST_F(RecfileOpen, FailedStatisticsLeaveTheFileOpenAndUnread) {
   std::array<std::uint8_t, 16> lent;
   lent.fill('x');
@@ -357,7 +400,7 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
     EXPECT_EQ(scoped.Calls()[2].KeyLength, file.KeyBuffer() ? 2 : 0) << row.what;
     EXPECT_EQ(scoped.Calls()[2].DataLengthIn, file.DataBuffer() ? 984 : 0) << row.what;
     const std::int16_t value = 7;
-    file.BuildKey(&value);
+    file.BuildKey({ValueBytes(value)});
     file.ClearRecord();
     file.NormalizeKeyFields();
     EXPECT_EQ(file.GetStatus(), 9) << row.what;

@@ -235,7 +235,7 @@ TEST_F(RecfileRetry, ShouldRetryAsksTheHandlerAndNeverTouchesTheStatus) {
   EXPECT_FALSE(file.ShouldRetry(0, 6, "ASK.ERR"));
   EXPECT_EQ(file.GetStatus(), 12);
   EXPECT_EQ(handler.calls.back(), (HandledCall{0, 6, "ASK.ERR"}));
-  EXPECT_EQ(handler.calls[1].FileName, std::string(79, 'q'));
+  EXPECT_EQ(handler.calls[1].FileName, std::string(90, 'q'));
 
   RecordFile alone("ALONE.ERR", nullptr, nullptr, 0);
   EXPECT_FALSE(alone.ShouldRetry(84, 0, "ALONE.ERR"));

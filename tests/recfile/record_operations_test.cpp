@@ -55,7 +55,7 @@ Bytes FieldBytes(std::uint8_t lengthByte, const std::string& characters) {
 TEST_F(RecfileRecords, GetRecordHandsTheBufferSizeOnceAndKeepsWhatComesBack) {
   RecordFile& file = OpenEditorFile();
   const std::int16_t number = 42;
-  file.BuildKey(&number);
+  file.BuildKey({ValueBytes(number)});
   engine.Answer({0, {'a', 'b', 'c'}, 3, {0x2B, 0x00}});
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const RecordedCall& read = engine.Calls().back();
@@ -85,7 +85,7 @@ TEST_F(RecfileRecords, InsertAndUpdateSendTheRecordLength) {
     record_[0] = 0x88;
     record_[1] = 0x13;
     const std::int16_t number = 5000;
-    file.BuildKey(&number);
+    file.BuildKey({ValueBytes(number)});
     scoped.Answer(0);
     (file.*write)();
     const RecordedCall& call = scoped.Calls().back();
@@ -153,7 +153,7 @@ TEST_F(RecfileRecords, EditorKeyIsTheNumberLowByteFirst) {
        {std::tuple<std::int16_t, std::uint8_t, std::uint8_t>{-2, 0xFE, 0xFF},
         {5000, 0x88, 0x13},
         {0, 0, 0}}) {
-    file.BuildKey(&number);
+    file.BuildKey({ValueBytes(number)});
     EXPECT_EQ(KeyBytes(), (Bytes{low, high})) << number;
   }
   record_.fill('r');
@@ -194,7 +194,7 @@ TEST_F(RecfileRecords, StringKeyValuesAreJustifiedAndCut) {
     RecordFile& file =
         OpenDefined(20, [&c](RecordFile& f) { f.AddKey(3, 6, 0, 10, 0, c.justification); });
     const KeyString value = Counted(c.value);
-    file.BuildKey(value.Bytes());
+    file.BuildKey({{value.Bytes(), value.StorageSize()}});
     EXPECT_EQ(KeyBytes(), c.key) << "[" << c.value << "] justification " << int{c.justification};
   }
 }
@@ -250,11 +250,55 @@ TEST_F(RecfileRecords, SegmentedKeyIsLaidOutEndToEnd) {
   const KeyString name = Counted(" x");
   const std::uint8_t tail[4] = {9, 8, 7, 6};
   const Bytes extra(14, 0xEE);
-  file.BuildKey(&number, name.Bytes(), tail, extra.data());
+  file.BuildKey({ValueBytes(number), {name.Bytes(), name.StorageSize()}, tail, extra});
   EXPECT_EQ(KeyBytes(), (Bytes{0x02, 0x01, 5, 'x', ' ', ' ', ' ', ' ', 9, 8, 7, 6, 0, 0}));
   // A value left out leaves its bytes zero.
-  file.BuildKey(&number, nullptr, tail);
+  file.BuildKey({ValueBytes(number), {}, tail});
   EXPECT_EQ(KeyBytes(), (Bytes{0x02, 0x01, 0, 0, 0, 0, 0, 0, 9, 8, 7, 6, 0, 0}));
+}
+
+// A file of another layout than the caller expects: its key is longer than
+// the value given for it, a number of 2 bytes. The segment takes the
+// value's bytes and zeros, never what lies beyond the value.
+TEST_F(RecfileRecords, AValueIsNeverReadBeyondItsBytes) {
+  std::array<std::uint8_t, 300> source{};
+  source.fill('X');
+  source[0] = 5;
+  source[1] = 0;
+  const KeyValue number(source.data(), 2);
+  const struct {
+    const char* title;
+    std::uint16_t length;
+    std::uint8_t type;
+    Bytes key;
+  } rows[] = {
+      {"a 255-byte string", 255, BTR_TYPE_STRING,
+       [] {
+         Bytes key(255, 0);
+         key[0] = 5;
+         return key;
+       }()},
+      {"an 8-byte integer", 8, BTR_TYPE_INTEGER, {5, 0, 0, 0, 0, 0, 0, 0}},
+      // The length byte claims 5 characters; the value holds one.
+      {"a 10-byte length-prefixed string",
+       10,
+       BTR_TYPE_LENGTH_PREFIXED,
+       {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      {"a 20-byte zero-terminated string", 20, BTR_TYPE_ZERO_TERMINATED,
+       [] {
+         Bytes key(20, 0);
+         key[0] = 5;
+         return key;
+       }()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    RecordFile& file = OpenDefined(300, [&row](RecordFile& f) {
+      f.AddKey(1, row.length, BTR_KEY_EXTENDED_TYPE, row.type, 0, 0);
+    });
+    file.BuildKey({number});
+    EXPECT_EQ(KeyBytes(), row.key);
+  }
 }
 
 TEST_F(RecfileRecords, SeventhSegmentGetsNoValue) {
@@ -263,7 +307,7 @@ TEST_F(RecfileRecords, SeventhSegmentGetsNoValue) {
       f.AddKey(n, 1, n < 8 ? 0x10 : 0, 0, 0, 0);
   });
   const std::uint8_t v[6] = {1, 2, 3, 4, 5, 6};
-  file.BuildKey(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
+  file.BuildKey({{&v[0], 1}, {&v[1], 1}, {&v[2], 1}, {&v[3], 1}, {&v[4], 1}, {&v[5], 1}});
   EXPECT_EQ(KeyBytes(), (Bytes{1, 2, 3, 4, 5, 6, 0, 0}));
 }
 
@@ -277,7 +321,7 @@ TEST_F(RecfileRecords, KeyLongerThanItsBufferStopsAtTheBuffer) {
   ASSERT_EQ(file.KeyBufferSize(), 44);
   const Bytes first(200, 0xAA);
   const Bytes second(100, 0xBB);
-  file.BuildKey(first.data(), second.data());
+  file.BuildKey({first, second});
   EXPECT_EQ(KeyBytes(), Bytes(44, 0xAA));
 }
 
@@ -288,7 +332,7 @@ TEST_F(RecfileRecords, NoKeyMeansNoKeyBytesAndNoStatus) {
   engine.Answer(4);
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const std::int16_t number = 1;
-  file.BuildKey(&number);
+  file.BuildKey({ValueBytes(number)});
   file.NormalizeKeyFields();
   EXPECT_EQ(file.GetStatus(), 4);
   EXPECT_EQ(file.KeyBuffer(), nullptr);

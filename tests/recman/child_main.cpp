@@ -2,7 +2,12 @@
 // standard input, answers one line on standard output.
 //
 //   open <mode> | close | insert <n> | delete <n> | get <operation> <n>
-//   begin | end | abort | network | insert-loop <first> | quit
+//   update <n> (the current record, named "child") | begin | end | abort
+//   network | insert-loop <first> | create-held | quit
+//
+// create-held creates the file and says "building" once it is complete
+// under its temporary name; the next line lets it go on, and it answers the
+// create's status.
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
 // insert has answered 0, until it is killed or an insert fails. The end of
@@ -43,6 +48,8 @@ int main(int argc, char** argv) {
       std::int16_t number = static_cast<std::int16_t>(a);
       const std::int16_t status = file.Get(BTR_OP_GET_EQUAL, number);
       answer = std::to_string(status == 0 ? file.Delete() : status);
+    } else if (command == "update") {
+      answer = std::to_string(file.Update(static_cast<std::int16_t>(a), "child"));
     } else if (command == "get") {
       std::int16_t number = static_cast<std::int16_t>(b);
       const std::int16_t status = file.Get(static_cast<std::uint16_t>(a), number);
@@ -53,6 +60,14 @@ int main(int argc, char** argv) {
       answer = std::to_string(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION));
     } else if (command == "abort") {
       answer = std::to_string(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION));
+    } else if (command == "create-held") {
+      recman::testhooks::SetBeforePublish([] {
+        testsupport::SayToParent("building");
+        std::string go;
+        std::getline(std::cin, go);
+      });
+      answer = std::to_string(testsupport::CreateErrorFile(path));
+      recman::testhooks::SetBeforePublish({});
     } else if (command == "network") {
       recman::testhooks::SimulateFileSystemType(0x6969);
       answer = "0";

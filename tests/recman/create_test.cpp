@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <functional>
@@ -496,6 +497,34 @@ TEST(CreateTest, NamesWithCharactersThatMeanSomethingInAUri) {
   ASSERT_EQ(file.Open(path), 0);
   std::int16_t number = 1;
   EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+}
+
+// Names SQLite would take for an in-memory database or a URI of its own,
+// given relative to the working folder, are plain file names.
+TEST(CreateTest, NamesSqliteReadsItsOwnWayAreFileNames) {
+  testsupport::TempDir dir;
+  const std::filesystem::path working = std::filesystem::current_path();
+  std::filesystem::current_path(dir.Path());
+  const std::vector<std::string> names{":memory:", "file:A.ERR", "file::memory:?cache=shared"};
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    ASSERT_EQ(CreateErrorFile(name), 0);
+    {
+      EngineFile file;
+      ASSERT_EQ(file.Open(name), 0);
+      ASSERT_EQ(file.Insert(3, "three"), 0);
+    }
+    EngineFile file;
+    ASSERT_EQ(file.Open(name), 0);
+    std::int16_t number = 3;
+    std::string stored;
+    EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &stored), 0);
+    EXPECT_EQ(stored, "three");
+  }
+  std::filesystem::current_path(working);
+  std::vector<std::string> sorted = names;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(DirectoryEntries(dir.Path()), sorted);
 }
 
 TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {

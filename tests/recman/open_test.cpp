@@ -162,6 +162,16 @@ const ForeignCase ForeignCases[] = {
      [](const std::string& p) { CaughtMidTransaction(p, "WAL"); }},
     {"a database with a hot journal",
      [](const std::string& p) { CaughtMidTransaction(p, "DELETE"); }},
+    // SQLite names the side files after the link's target.
+    {"a link to our file with another database's hot journal beside it",
+     [](const std::string& p) {
+       const std::string real = p + ".real";
+       OurFile(real, 5);
+       CaughtMidTransaction(p + ".other", "DELETE");
+       std::filesystem::rename(p + ".other-journal", real + "-journal");
+       std::filesystem::remove(p + ".other");
+       std::filesystem::create_symlink(real, p);
+     }},
 };
 
 void PrintTo(const ForeignCase& row, std::ostream* out) {

@@ -20,6 +20,7 @@ using testsupport::IntegrityCheck;
 // Steps taken through a second position block, as another user would.
 constexpr std::uint16_t OtherInserts = 1000;
 constexpr std::uint16_t OtherDeletes = 1001;
+constexpr std::uint16_t OtherUpdates = 1002;  // reads the record, then writes name
 
 struct Step {
   std::uint16_t operation;
@@ -108,6 +109,36 @@ const OperationCase Cases[] = {
     {"update of a record another deleted",
      {1, 2},
      {{5, 1, 0, 1}, {OtherDeletes, 1, 0}, {3, 1, 80}, {4, 0, 8}, {6, 0, 0, 2}}},
+    // Two editors on one record: the later save must not undo the earlier.
+    {"update of a record another changed since the read writes nothing",
+     {1, 2},
+     {{5, 1, 0, 1},
+      {OtherUpdates, 1, 0, std::nullopt, 0, "theirs"},
+      {3, 1, 80, std::nullopt, 0, "mine"},
+      {3, 1, 8, std::nullopt, 0, "mine"},
+      {6, 0, 0, 2},
+      {5, 1, 0, 1, 0, "theirs"},
+      {3, 1, 0, std::nullopt, 0, "mine"},
+      {5, 1, 0, 1, 0, "mine"}}},
+    {"delete of a record another changed since the read deletes nothing",
+     {1, 2},
+     {{5, 1, 0, 1},
+      {OtherUpdates, 1, 0, std::nullopt, 0, "theirs"},
+      {4, 0, 80},
+      {5, 1, 0, 1, 0, "theirs"},
+      {4, 0, 0},
+      {5, 1, 4}}},
+    {"a write of the same bytes by another is no change",
+     {1},
+     {{5, 1, 0, 1}, {OtherUpdates, 1, 0, std::nullopt, 0, "n1"}, {3, 1, 0, std::nullopt, 0, "x"}}},
+    {"own writes keep the record current",
+     {1},
+     {{5, 1, 0, 1},
+      {3, 1, 0, std::nullopt, 0, "a"},
+      {3, 1, 0, std::nullopt, 0, "b"},
+      {2, 7, 0},
+      {3, 7, 0, std::nullopt, 0, "c"},
+      {4, 0, 0}}},
 };
 
 void PrintTo(const OperationCase& testCase, std::ostream* out) {
@@ -141,6 +172,12 @@ TEST_P(OperationsTest, Steps) {
         std::int16_t number = step.number;
         ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
         EXPECT_EQ(other.Delete(), step.status);
+        break;
+      }
+      case OtherUpdates: {
+        std::int16_t number = step.number;
+        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
+        EXPECT_EQ(other.Update(step.number, written), step.status);
         break;
       }
       case 2:

@@ -17,6 +17,7 @@
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
 #include "tests/support/engine_file.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +189,66 @@ TEST_F(ProcessTest, AReadTransactionSeesOneSnapshotAndLocksNoWriterOut) {
   ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_READ), 0);
   ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION), 0);
   EXPECT_EQ(file.Insert(7), 0);
+}
+
+// Two editors load one record and both save: the second save, made through
+// a read from before the first, answers 80 and writes nothing.
+TEST_F(ProcessTest, AnUpdateThroughAReadThatAnotherProcessOvertookAnswers80) {
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Insert(800, "first"), 0);
+  LineChild child = StartChild(path_);
+  ASSERT_EQ(child.Ask("open 0"), "0");
+  ASSERT_EQ(child.Ask("get 5 800"), "0 800");
+
+  std::int16_t number = 800;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+  ASSERT_EQ(file.Update(800, "mine"), 0);
+  EXPECT_EQ(child.Ask("update 800"), "80");
+  std::string name;
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(name, "mine");
+
+  // Read anew, the child's save goes through; this process's read is the
+  // stale one now.
+  ASSERT_EQ(child.Ask("get 5 800"), "0 800");
+  EXPECT_EQ(child.Ask("update 800"), "0");
+  EXPECT_EQ(file.Update(800, "again"), 80);
+  ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(name, "child");
+}
+
+// A create killed before its file is in place leaves its temporary file
+// behind; the next create in the folder removes it, with any side file of
+// a temporary file that is gone, but never one that a live create builds.
+TEST_F(ProcessTest, WhatAKilledCreateLeftIsRemovedByTheNextButNotWhatALiveOneBuilds) {
+  const auto temporaries = [&] {
+    std::vector<std::string> names;
+    for (const std::string& name : Entries(dir_.Path()))
+      if (name.rfind(".recman-", 0) == 0) names.push_back(name);
+    return names;
+  };
+  LineChild live = StartChild(dir_.File("B.ERR"));
+  live.Send("create-held");
+  ASSERT_EQ(live.ReadLine(10000), "building");
+  const std::vector<std::string> building = temporaries();
+  ASSERT_EQ(building.size(), 1u);
+  {
+    LineChild killed = StartChild(dir_.File("A.ERR"));
+    killed.Send("create-held");
+    ASSERT_EQ(killed.ReadLine(10000), "building");
+    killed.Kill();
+  }
+  testsupport::WriteAll(dir_.File(".recman-0123456789abcdef.tmp-wal"), "left by a killed create");
+  ASSERT_EQ(temporaries().size(), 3u);
+
+  ASSERT_EQ(CreateErrorFile(dir_.File("C.ERR")), 0);
+  EXPECT_EQ(temporaries(), building);
+  live.Send("go");
+  EXPECT_EQ(live.ReadLine(10000), "0");
+  EXPECT_EQ(Entries(dir_.Path()), (std::vector<std::string>{"B.ERR", "BTRIEVE.ERR", "C.ERR"}));
+  EngineFile file;
+  EXPECT_EQ(file.Open(dir_.File("B.ERR")), 0);
 }
 
 // A child made by fork alone inherits the parent's memory, connections

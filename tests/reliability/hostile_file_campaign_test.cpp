@@ -203,18 +203,15 @@ struct PermissionCase {
   fs::perms folder;
   // Open modes 0 (normal), -2 (read-only) and -4 (exclusive).
   std::array<std::int16_t, 3> opens;
-  // A reader that may not write the file cannot remove the empty WAL and the
-  // index it needed; the next writer does.
-  bool walFilesStay = false;
 };
 
-// As docs/file-format.md has it: a file the user may only read opens for
-// reading and refuses writes and exclusive opens; without write access to
-// the folder nothing opens, since the WAL and its index live there.
+// As docs/file-format.md has it: a file the user may only read, or whose
+// folder he may not write, opens for reading, refuses writes and exclusive
+// opens, and leaves nothing beside the file.
 const PermissionCase PermissionCases[] = {
-    {"a read-only file", fs::perms(0444), fs::perms(0755), {0, 0, 46}, true},
-    {"a read-only folder", fs::perms(0644), fs::perms(0555), {46, 46, 46}},
-    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), {46, 46, 46}},
+    {"a read-only file", fs::perms(0444), fs::perms(0755), {0, 0, 46}},
+    {"a read-only folder", fs::perms(0644), fs::perms(0555), {0, 0, 46}},
+    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), {0, 0, 46}},
     {"a file the user may not read", fs::perms(0200), fs::perms(0755), {46, 46, 46}},
     {"a folder the user may not enter", fs::perms(0644), fs::perms(0600), {46, 46, 46}},
 };
@@ -263,7 +260,7 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
     ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
     fs::permissions(path, row.file);
     fs::permissions(folder, row.folder);
-    auto before = Snapshot(folder);
+    const auto before = Snapshot(folder);
     const UnprivilegedOpens run = OpenAsAnotherUser(path);
     ++files;
     ++byStatus[run.opens[0]];
@@ -281,12 +278,7 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
           {"insert", "insert 46"}, {"records", "records 30"}, {"close", "close 0"}};
       EXPECT_EQ(line, expected.count(what) != 0 ? expected.at(what) : "nothing else");
     }
-    auto after = Snapshot(folder);
-    if (row.walFilesStay) {
-      EXPECT_EQ(after.count("BTRIEVE.ERR-shm"), 1u);
-      after.erase("BTRIEVE.ERR-shm");
-      before["BTRIEVE.ERR-wal"] = "";
-    }
+    const auto after = Snapshot(folder);
     if (after != before) {
       ++changed;
       ADD_FAILURE() << "opening changed the folder: " << Names(before) << " became "

@@ -73,9 +73,9 @@ TEST(CrashMidCheckpoint, AFileWhosePagesOnlyItsWalMakesWholeStillOpens) {
     MidCheckpointCase(indexBeside);
 }
 
-// An open of a file its owner could only read leaves the WAL and its index
-// read-only too; once the file is writable again they must not refuse the
-// owner's writes.
+// An open of a file its owner could only read left the WAL and its index
+// read-only too, as earlier builds made them; once the file is writable
+// again they must not refuse the owner's writes.
 TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
   ReachableDir place;
   const fs::path folder = place.Path() / "case";
@@ -84,14 +84,14 @@ TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
   ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
   ASSERT_EQ(InsertRecords(path, 1, 30), 0);
   ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
-  fs::permissions(path, fs::perms(0444));
-  const UnprivilegedOpens reading = OpenAsAnotherUser(path);
-  ASSERT_EQ(reading.user, WorkerUser());
-  ASSERT_EQ(reading.opens[0], 0);
-  ASSERT_TRUE(fs::exists(path + "-shm"));
+  for (const char* side : {"-wal", "-shm"}) {
+    WriteAll(path + side, "");
+    ASSERT_TRUE(GiveToWorker(path + side));
+    fs::permissions(path + side, fs::perms(0444));
+  }
 
-  fs::permissions(path, fs::perms(0644));
   const UnprivilegedOpens writing = OpenAsAnotherUser(path);
+  ASSERT_EQ(writing.user, WorkerUser());
   EXPECT_EQ(writing.opens, (std::array<std::int16_t, 3>{0, 0, 0}));
   // The exclusive open finds the record the normal one inserted.
   EXPECT_EQ(writing.other, (std::vector<std::string>{"insert 0", "records 31", "close 0",

@@ -68,13 +68,8 @@ std::optional<RecordIdentity> Identify(std::span<const std::uint8_t> record) {
   return identity;
 }
 
-FileReading ReadContents(const std::string& path) {
+FileReading ReadContents(testsupport::EngineFile& file) {
   FileReading reading;
-  testsupport::EngineFile file;
-  if (const std::int16_t status = file.Open(path); status != 0) {
-    reading.status = status;
-    return reading;
-  }
   const std::int16_t walked = file.ForEachRecord([&](std::span<const std::uint8_t> record) {
     const auto identity = Identify(record);
     if (!identity || reading.contents.count(identity->key) != 0)
@@ -84,6 +79,17 @@ FileReading ReadContents(const std::string& path) {
     return true;
   });
   if (walked != BTR_END_OF_FILE) reading.status = walked;
+  return reading;
+}
+
+FileReading ReadContents(const std::string& path) {
+  testsupport::EngineFile file;
+  if (const std::int16_t status = file.Open(path); status != 0) {
+    FileReading reading;
+    reading.status = status;
+    return reading;
+  }
+  FileReading reading = ReadContents(file);
   if (const std::int16_t status = file.Close(); status != 0 && reading.status == 0)
     reading.status = status;
   return reading;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errorfile/error_record.h"
+#include "tests/support/engine_file.h"
 
 namespace reliability {
 
@@ -37,6 +38,8 @@ struct FileReading {
 };
 // Every record in key order, through BTRCALL (open mode 0).
 FileReading ReadContents(const std::string& path);
+// The same through a file already open, which stays open.
+FileReading ReadContents(testsupport::EngineFile& file);
 
 // What one operation does to the contents.
 struct Effect {

@@ -34,16 +34,22 @@ ReachableDir::~ReachableDir() {
   fs::remove_all(path_, ignored);
 }
 
-bool GiveToWorker(const fs::path& path) {
-  return geteuid() != 0 || chown(path.c_str(), Nobody, NoGroup) == 0;
+bool GiveToWorker(const fs::path& path, unsigned user) {
+  return geteuid() != 0 ||
+         lchown(path.c_str(), user != 0 ? static_cast<uid_t>(user) : Nobody, NoGroup) == 0;
+}
+
+std::vector<std::string> WorkerEnvironment(unsigned user) {
+  if (user == 0) return {};
+  return {"VELLUMCRAFT_WORKER_USER=" + std::to_string(user)};
 }
 
 std::string WorkerUser() {
   return std::to_string(geteuid() == 0 ? Nobody : geteuid());
 }
 
-UnprivilegedOpens OpenAsAnotherUser(const std::string& path) {
-  WorkerProcess worker({"unprivileged", path});
+UnprivilegedOpens OpenAsAnotherUser(const std::string& path, unsigned user) {
+  WorkerProcess worker({"unprivileged", path}, WorkerEnvironment(user));
   UnprivilegedOpens run;
   run.exitStatus = worker.Wait();
   for (const std::string& line : worker.RemainingLines()) {

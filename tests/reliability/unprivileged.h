@@ -25,9 +25,13 @@ class ReachableDir {
   std::filesystem::path path_;
 };
 
-// Makes path the worker's own (nobody's when root runs the tests); false
-// when that failed.
-bool GiveToWorker(const std::filesystem::path& path);
+// A second user for the tests that need two besides root: the owner of a
+// file that nobody may only read.
+inline constexpr unsigned OwnerUser = 65533;
+
+// Makes path the worker's own (nobody's when root runs the tests, or user's
+// when given); false when that failed.
+bool GiveToWorker(const std::filesystem::path& path, unsigned user = 0);
 // The user id the worker says it runs as.
 std::string WorkerUser();
 
@@ -39,7 +43,9 @@ struct UnprivilegedOpens {
   std::vector<std::string> other;  // the insert, records and close lines
 };
 
-// The worker's "unprivileged" run on path.
-UnprivilegedOpens OpenAsAnotherUser(const std::string& path);
+// The worker's "unprivileged" run on path, as nobody or as user.
+UnprivilegedOpens OpenAsAnotherUser(const std::string& path, unsigned user = 0);
+// What the worker needs in its environment to run as user (0: nobody).
+std::vector<std::string> WorkerEnvironment(unsigned user);
 
 }  // namespace reliability

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "recman/btrcall.h"
@@ -13,7 +14,6 @@
 #include "tests/support/line_child.h"
 
 namespace reliability {
-namespace {
 
 using testsupport::SayToParent;
 
@@ -23,14 +23,14 @@ bool DropPrivileges() {
   constexpr uid_t Nobody = 65534;
   constexpr gid_t NoGroup = 65534;
   if (geteuid() != 0) return true;
+  // A second user of the tests' own, when they need two.
+  const char* chosen = std::getenv("VELLUMCRAFT_WORKER_USER");
+  const uid_t user = chosen != nullptr ? static_cast<uid_t>(std::stoul(chosen)) : Nobody;
   // A process that changed who it is may not be traced, which
   // LeakSanitizer must do to check it at the end.
   return setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-         setresuid(Nobody, Nobody, Nobody) == 0 && geteuid() == Nobody &&
-         prctl(PR_SET_DUMPABLE, 1) == 0;
+         setresuid(user, user, user) == 0 && geteuid() == user && prctl(PR_SET_DUMPABLE, 1) == 0;
 }
-
-}  // namespace
 
 int RunUnprivileged(const std::string& path) {
   if (!DropPrivileges()) {
@@ -38,6 +38,11 @@ int RunUnprivileged(const std::string& path) {
     return 3;
   }
   SayToParent("user " + std::to_string(geteuid()));
+  OpenInEveryMode(path);
+  return 0;
+}
+
+void OpenInEveryMode(const std::string& path) {
   for (const std::int8_t mode :
        std::array<std::int8_t, 3>{BTR_MODE_NORMAL, BTR_MODE_READ_ONLY, BTR_MODE_EXCLUSIVE}) {
     testsupport::EngineFile file;
@@ -50,7 +55,6 @@ int RunUnprivileged(const std::string& path) {
     SayToParent("records " + std::to_string(records));
     SayToParent("close " + std::to_string(file.Close()));
   }
-  return 0;
 }
 
 }  // namespace reliability

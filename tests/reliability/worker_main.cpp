@@ -2,7 +2,7 @@
 // worker_modes.h).
 //
 //   writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED
-//   | unprivileged FILE
+//   | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -22,7 +22,12 @@ int main(int argc, char** argv) {
     return reliability::RunContender(args[1], std::stoi(args[2]), std::stol(args[3]),
                                      static_cast<std::uint32_t>(std::stoul(args[4])));
   if (args.size() == 2 && args[0] == "unprivileged") return reliability::RunUnprivileged(args[1]);
+  if (args.size() == 3 && args[0] == "forge")
+    return reliability::RunForger(args[1], static_cast<std::int16_t>(std::stoi(args[2])));
+  if (args.size() == 2 && args[0] == "reader") return reliability::RunReader(args[1]);
+  if (args.size() == 2 && args[0] == "read-only-media")
+    return reliability::RunReadOnlyMedia(args[1]);
   std::cerr << "usage: writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED"
-               " | unprivileged FILE\n";
+               " | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER\n";
   return 2;
 }

@@ -27,5 +27,27 @@ int RunContender(const std::string& path, int id, long operations, std::uint32_t
 // -4 "open MODE STATUS" and, when it opened, "insert STATUS", "records N"
 // and "close STATUS".
 int RunUnprivileged(const std::string& path);
+// What it says after the user: the three opens and what each did.
+void OpenInEveryMode(const std::string& path);
+
+// In a mount namespace of its own, as root: a file of 30 records on a fresh
+// file system at folder, which is then made read-only, opened as
+// OpenInEveryMode does; then "entries N", the folder's. "fail mount" when
+// the namespace or the mount is not allowed.
+int RunReadOnlyMedia(const std::string& folder);
+
+// As nobody when started by root, a colleague who may only read path: a
+// copy of it with record number changed to name "FORGED" by plain SQLite,
+// whose WAL is then laid beside path; "forged" once it lies there.
+int RunForger(const std::string& path, std::int16_t number);
+
+// As nobody when started by root: "user N", "open STATUS" (mode 0), then one
+// answer a line: "read" gives "read STATUS DAMAGED CONTENTS" (as Describe
+// writes them), "close" gives "close STATUS".
+int RunReader(const std::string& path);
+
+// Becomes nobody (65534), or the user VELLUMCRAFT_WORKER_USER names, when
+// root; true when there was nothing to drop.
+bool DropPrivileges();
 
 }  // namespace reliability

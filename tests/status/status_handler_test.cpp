@@ -167,14 +167,15 @@ TEST(StatusHandlerNoReporter, AnswersFalseAndNeverQuits) {
   EXPECT_TRUE(platform.QuitCodes().empty());
 }
 
-TEST(StatusHandlerNames, FileNameIsCutTo79Characters) {
+// As long a path as the record manager takes reaches the report whole.
+TEST(StatusHandlerNames, APathOfOrdinaryLengthIsReportedWhole) {
   testsupport::FakePlatform platform;
   FakeReporter reporter;
   StatusHandler handler(&reporter);
-  const std::string longName(100, 'n');
-  handler.HandleStatus(12, 0, longName);
+  const std::string path = "/home/someone/" + std::string(240, 'n');
+  handler.HandleStatus(12, 0, path);
   ASSERT_EQ(reporter.reports.size(), 1u);
-  EXPECT_EQ(reporter.reports[0].fileName, std::string(79, 'n'));
+  EXPECT_EQ(reporter.reports[0].fileName, path);
 }
 
 // The busy pause keeps its full length where the tick count changes sign

@@ -360,7 +360,7 @@ TEST_F(Errfile, CheckRunsTheStorageCheck) {
 }
 
 TEST_F(Errfile, UsageAndFileProblems) {
-  const std::string longPath = dir_.File(std::string(80, 'p') + ".err");
+  const std::string longPath = dir_.File(std::string(250, 'p') + ".err");
   const struct {
     std::vector<std::string> args;
     int exitStatus;
@@ -373,7 +373,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
        "export, import, check"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
-      {{"new", longPath}, 2, "path is longer than 79 characters"},
+      {{"new", longPath}, 2, "path is longer than 254 characters"},
       {{"list", dir_.File("missing.err")}, 1, "Btrieve Error # 12 - File not found"},
       {{"export", dir_.File("x.err"), "--format", "xml"}, 2, ""},
   };

@@ -103,6 +103,9 @@ class EditorWindow : public QMainWindow {
                                         FileChooser::Purpose purpose);
   void DiscardFile();
   bool MakeFile();
+  // Opens the file just made or chosen; one of another layout is closed
+  // again and named in an Information box. Sets whether a file is open.
+  void OpenMadeFile();
   void ShowInformation(const std::string& text);
 
   // Record commands.

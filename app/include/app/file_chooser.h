@@ -8,13 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "recfile/record_file.h"
+
 class QWidget;
 
 class FileChooser {
  public:
-  // The record file layer keeps at most this many bytes of a path; a longer
-  // one would name another file.
-  static constexpr std::size_t MaxPathLength = 79;
+  // The longest path the record manager takes; a longer one is taken below
+  // the working folder, where it lies there and fits.
+  static constexpr std::size_t MaxPathLength = RecordFile::MaxPathLength;
 
   enum class Purpose {
     New,   // the file need not exist, and an existing one is not questioned
@@ -29,8 +31,8 @@ class FileChooser {
   // Asks modally over owner, starting from initialText (a name or a pattern
   // relative to the current directory, whose extension is added to a name
   // chosen without one). Returns the full path, letter case as chosen, in
-  // the file system's bytes and never longer than MaxPathLength; none when
-  // the user cancelled.
+  // the file system's bytes and always one that RecordFile can take
+  // (RecordFile::PathForRecordManager); none when the user cancelled.
   virtual std::optional<std::string> Choose(QWidget* owner, const QString& caption,
                                             const QString& initialText, Purpose purpose) = 0;
 };

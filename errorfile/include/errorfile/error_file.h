@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,3 +36,9 @@ void CreateErrorFile(RecordFile& file);
 // each; empty when it has it. Reads only what Open took from the file's
 // statistics.
 std::vector<std::string> ErrorFileLayoutProblems(const RecordFile& file);
+
+// For a file just opened: when it lacks the error-message layout, closes it
+// and answers why, "not an error-message file: PATH: problem; problem";
+// none when it has the layout. No record has been read or written by then,
+// so no record of another layout is ever taken for one of this.
+std::optional<std::string> CloseIfNotAnErrorMessageFile(RecordFile& file);

@@ -36,7 +36,8 @@ struct ErrorRecord {
   static ErrorRecord Read(std::span<const std::uint8_t, ErrorRecordLength> record);
 
   // Writes every byte of the record: the name cut to 80 characters, the
-  // text with each CR left out and each LF stored as a blank, cut to 900,
-  // so the last byte of the record is always zero.
+  // text with each CR left out and each LF stored as a blank, cut to 900
+  // and at a zero, so the last byte of the record is always zero and none
+  // follows the text's end.
   void Write(std::span<std::uint8_t, ErrorRecordLength> record) const;
 };

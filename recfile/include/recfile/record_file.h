@@ -14,14 +14,30 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "recfile/key_segment.h"
 #include "recfile/key_strings.h"
 #include "recman/btrcall.h"
 #include "status/counted_string.h"
 #include "status/status_handler.h"
+
+// A value for one key segment as BuildKey takes it: its bytes, of which no
+// more are read than there are; empty for a segment given no value.
+using KeyValue = std::span<const std::uint8_t>;
+
+// The bytes of a number or another plain object, as a key value.
+template <typename Value>
+KeyValue ValueBytes(const Value& value) {
+  static_assert(std::is_trivially_copyable_v<Value>);
+  return {reinterpret_cast<const std::uint8_t*>(&value), sizeof value};
+}
 
 class RecordFile {
  public:
@@ -37,7 +53,17 @@ class RecordFile {
   static std::unique_ptr<RecordFile> Make(std::string_view name, StatusHandler* handler,
                                           std::uint8_t* dataBuffer, std::uint16_t dataBufferSize);
 
-  // The constructor keeps the first 79 characters of name; makes no call.
+  // The longest path the record manager takes.
+  static constexpr std::size_t MaxPathLength = BTR_MAX_PATH_LENGTH;
+  // The form in which path reaches the record manager: path itself when it
+  // fits, else the part of it below the working folder when it lies there
+  // and that part fits; none when neither does.
+  static std::optional<std::string> PathForRecordManager(std::string_view path);
+
+  // The constructor keeps name in the form PathForRecordManager gives; makes
+  // no call. A name that fits in no form is never cut to one that might name
+  // another file: Open and Create refuse it with 11 (FileName keeps its
+  // first 255 characters, for reports).
   RecordFile(std::string_view name, StatusHandler* handler, std::uint8_t* dataBuffer,
              std::uint16_t dataBufferSize);
   // The destructor frees the owned buffers; it does not close the file (call
@@ -67,9 +93,10 @@ class RecordFile {
   void Insert();
   void Update();
   void ClearRecord();
-  void BuildKey(const void* value1 = nullptr, const void* value2 = nullptr,
-                const void* value3 = nullptr, const void* value4 = nullptr,
-                const void* value5 = nullptr, const void* value6 = nullptr);
+  // The key of KeyNumber from one value a segment, at most six: each
+  // segment takes as much of its value as it holds and the value has, and
+  // zeros after; a counted string is read no further than its value either.
+  void BuildKey(std::initializer_list<KeyValue> values);
   void NormalizeKeyFields();
   void SetReporting(bool enabled);
 
@@ -125,12 +152,16 @@ class RecordFile {
   // An operation that hands the record manager no data.
   void CallWithoutData(std::uint8_t operation, std::int8_t keyNumber);
   void JustifyInto(KeyString& working, const KeySegment& segment) const;
+  // Open and create of a name the record manager cannot take: reported, not
+  // repeated. True when so refused.
+  bool RefusedName(std::uint8_t operation);
   // The bytes that may really be touched: 0 while a buffer is missing, as
   // after an allocation failure.
   std::uint16_t DataRoom() const { return dataBuffer_ != nullptr ? dataBufferSize_ : 0; }
   std::uint8_t KeyRoom() const { return keyBuffer_ != nullptr ? keyBufferSize_ : 0; }
 
   FileNameString fileName_;
+  bool nameFits_ = true;
   FileNameString acsFileName_;
   std::uint8_t* dataBuffer_ = nullptr;
   std::uint16_t dataBufferSize_ = 0;

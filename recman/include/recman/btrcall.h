@@ -45,9 +45,11 @@
  *    or file.
  *  3 Update. As insert, for the current record. 0; 5; 6; 8 no current
  *    record; 10 a key without the modifiable flag would change; 21; 22; 46;
- *    80 the record was deleted by someone else meanwhile.
+ *    80 another process or position block changed or deleted the record
+ *    since this block read it: nothing is written and there is no current
+ *    record until it is read anew.
  *  4 Delete. The current record; buffers not used. Next and previous go on
- *    from where it was. 0; 8; 46; 80.
+ *    from where it was. 0; 8; 46; 80 as for update.
  *  5 equal, 8 greater, 9 greater or equal, 10 less, 11 less or equal (key
  *    value in keyBuffer), 12 first, 13 last, 6 next and 7 previous (from the
  *    current position, correct whatever other processes have inserted or
@@ -223,6 +225,9 @@ BTR_DEFINE(uint16_t, BTR_MAX_SEGMENTS, 24)
 BTR_DEFINE(uint16_t, BTR_COLLATING_SEQUENCE_SIZE, 265)
 BTR_DEFINE(uint16_t, BTR_SPEC_BUFFER_SIZE, 665) /* 16 + 24 * 16 + 265 */
 BTR_DEFINE(uint16_t, BTR_MAX_KEY_LENGTH, 255)
+/* A path's bytes in open and create: with its ending zero it fills the key
+ * buffer, whose length is one byte. */
+BTR_DEFINE(uint16_t, BTR_MAX_PATH_LENGTH, 254)
 BTR_DEFINE(uint16_t, BTR_MAX_VARIABLE_RECORD_LENGTH, 16384)
 BTR_DEFINE(uint16_t, BTR_OWNER_NAME_MAX, 8)
 BTR_DEFINE(uint16_t, BTR_VERSION_SIZE, 5)

@@ -68,7 +68,9 @@ class CountedString {
   std::array<std::uint8_t, Max + 1> bytes_{};
 };
 
-// A file path as the record file layer and the status handling keep it.
-using FileNameString = CountedString<79>;
+// A file path as the record file layer and the status handling keep it: as
+// long as the record manager's name buffer, whose 255 bytes end in a zero,
+// can take, and a byte more for a name the layer refuses as too long.
+using FileNameString = CountedString<255>;
 // A text built by the status handling.
 using TextString = CountedString<255>;

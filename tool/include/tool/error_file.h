@@ -1,10 +1,12 @@
 // An error-message file as errfile uses it: the record file layer with the
 // status handling behind it (busy files retried, failures reported on
-// standard error), the editor's layout and one record buffer.
+// standard error), the editor's layout, checked on open, and one record
+// buffer.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <span>
@@ -17,8 +19,8 @@
 
 class ErrorFile {
  public:
-  // The longest path the record file layer keeps whole.
-  static constexpr std::size_t MaxPathLength = FileNameString::MaxLength;
+  // The longest path the record manager takes.
+  static constexpr std::size_t MaxPathLength = RecordFile::MaxPathLength;
 
   explicit ErrorFile(const std::string& path);
   ~ErrorFile();  // closes the file
@@ -28,7 +30,10 @@ class ErrorFile {
   // Each answers whether the record manager said 0; failures have been
   // reported on standard error by then.
   bool Create();
+  // A file of another layout is closed again, before any record is read,
+  // with "not an error-message file: ..." on standard error.
   bool Open(bool readOnly);
+  bool LayoutRefused() const { return layoutRefused_; }
   bool Close();
   bool Read(std::int16_t number);
   // Read, with a number that is not in the file answered without a report.
@@ -44,6 +49,14 @@ class ErrorFile {
   bool BeginReadTransaction();
   bool EndTransaction();
   void AbortTransaction();
+
+  // Runs readAndWrite, which reads what it needs and then writes, again
+  // while the write meets a change a colleague made since the read (80, or
+  // 5 for a number that was missing): a script never fails on a change made
+  // before its own. Such a change is reported only when the last of
+  // MaxWriteAttempts meets one too. Answers readAndWrite's last outcome.
+  static constexpr int MaxWriteAttempts = 20;
+  bool WhileOvertaken(const std::function<bool()>& readAndWrite);
 
   // Whether a record with the number exists, asked without a report.
   bool Exists(std::int16_t number);
@@ -77,6 +90,7 @@ class ErrorFile {
 
   StderrReporter reporter_;
   ToolStatusHandler handler_{&reporter_};
+  bool layoutRefused_ = false;
   // Room for the longest record the engine keeps, so that a record of
   // another length is read whole and its length known.
   std::array<std::uint8_t, BTR_MAX_VARIABLE_RECORD_LENGTH> buffer_{};

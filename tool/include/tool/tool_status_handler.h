@@ -21,9 +21,13 @@ class ToolStatusHandler : public StatusHandler {
   // Every failure but a busy file answered without a report, for a command
   // that words them itself.
   void SetQuiet(bool quiet) { quiet_ = quiet; }
+  // The changes a colleague made meanwhile (80, and 5 for a number added)
+  // answered without a report: the caller meets them by reading again.
+  void PassOverChanges(bool on) { passOverChanges_ = on; }
 
  private:
   bool terminal_;
   bool quiet_ = false;
+  bool passOverChanges_ = false;
   std::optional<std::int16_t> expected_;
 };

@@ -1,0 +1,111 @@
+#include "internal/side_files.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <vector>
+
+#include "recman/btrcall.h"
+
+namespace recman {
+namespace {
+
+constexpr std::array<const char*, 3> Suffixes{"-wal", "-shm", "-journal"};
+
+bool InGroup(uid_t user, gid_t group) {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) != 0 || found == nullptr)
+    return false;
+  if (entry.pw_gid == group) return true;
+  int count = 32;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  while (getgrouplist(entry.pw_name, entry.pw_gid, groups.data(), &count) == -1)
+    groups.resize(static_cast<std::size_t>(count) + 32);
+  groups.resize(static_cast<std::size_t>(count));
+  return std::find(groups.begin(), groups.end(), group) != groups.end();
+}
+
+bool UserMayWrite(uid_t user, const FileAccess& file) {
+  if (user == 0 || user == file.owner || (file.mode & S_IWOTH) != 0) return true;
+  return (file.mode & S_IWGRP) != 0 && InGroup(user, file.group);
+}
+
+// The write bits of a side file that would let in someone the file keeps
+// out.
+mode_t ForbiddenWriteBits(mode_t mode, gid_t group, const FileAccess& file) {
+  if ((file.mode & S_IWOTH) != 0) return 0;
+  mode_t forbidden = mode & S_IWOTH;
+  if ((mode & S_IWGRP) != 0 && ((file.mode & S_IWGRP) == 0 || group != file.group))
+    forbidden |= S_IWGRP;
+  return forbidden;
+}
+
+bool Trusted(const struct stat& side, const FileAccess& file) {
+  return S_ISREG(side.st_mode) && UserMayWrite(side.st_uid, file) &&
+         ForbiddenWriteBits(side.st_mode, side.st_gid, file) == 0;
+}
+
+}  // namespace
+
+std::int16_t InspectSideFiles(const std::string& path, const FileAccess& access, SideFiles& side) {
+  side = {};
+  for (std::size_t n = 0; n < Suffixes.size(); ++n) {
+    struct stat info {};
+    if (lstat((path + Suffixes[n]).c_str(), &info) != 0) {
+      // A name too long for the side file leaves SQLite no room for it either.
+      if (errno == ENOENT || errno == ENAMETOOLONG) continue;
+      return BTR_ACCESS_DENIED;
+    }
+    if (!Trusted(info, access)) return BTR_ACCESS_DENIED;
+    if (n == 0) {
+      side.wal = true;
+      side.walEmpty = info.st_size == 0;
+    } else if (n == 1) {
+      side.shm = true;
+    }
+  }
+  return BTR_SUCCESS;
+}
+
+void TidyOwnSideFiles(const std::string& path) {
+  const bool mayWrite = MayWrite(path);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    const std::string beside = path + suffix;
+    struct stat info {};
+    if (lstat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (info.st_uid != geteuid() || !mayWrite || (info.st_mode & S_IWUSR) != 0) continue;
+    chmod(beside.c_str(), static_cast<mode_t>((info.st_mode & 07777) | S_IWUSR));
+  }
+}
+
+int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex) {
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (!withIndex && suffix[1] == 's') continue;
+    const std::string beside = path + suffix;
+    // No lock of SQLite's can be on a file this process has just made, so
+    // closing it drops none.
+    const int fd = open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      if (errno == EEXIST || errno == ENAMETOOLONG) continue;
+      return errno;
+    }
+    if (geteuid() == 0) static_cast<void>(fchown(fd, access.owner, access.group));
+    struct stat info {};
+    mode_t mode = access.mode & 0666;
+    if (fstat(fd, &info) == 0) mode &= ~ForbiddenWriteBits(mode, info.st_gid, access);
+    static_cast<void>(fchmod(fd, mode));
+    close(fd);
+  }
+  return 0;
+}
+
+}  // namespace recman
