@@ -150,6 +150,7 @@ bool EditorSoak::Alive() {
       steps += "\n    " + step;
     figures_.problems.push_back(what + " after " + lastAction_ + "; the steps before:" + steps +
                                 "\n  its last words:" + LastLines(logs_.back(), 12));
+    Note(figures_.problems.back());
   };
   if (const std::optional<int> status = editor_->Ended()) {
     if (*status == 0 && endAsked_) {
