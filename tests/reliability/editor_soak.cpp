@@ -106,7 +106,8 @@ EditorSoak::EditorSoak(e2e::XDesktop& desktop, e2e::XSession& session, Ledger& l
 
 EditorSoak::~EditorSoak() = default;
 
-void EditorSoak::Note(const std::string& action) {
+void EditorSoak::Note(const std::string& action, const std::string& kind) {
+  if (!kind.empty()) ++coverage_[kind];
   lastAction_ = action;
   history_.push_back(action);
   if (history_.size() > 30) history_.pop_front();
@@ -265,7 +266,8 @@ void EditorSoak::TypeIntoField() {
   const std::string text = TypedText(random_, field);
   // Often over what the field holds, the number most of all.
   const bool over = Chance(field == Field::Number ? 70 : 20);
-  Note("typing \"" + text + "\" " + (over ? "over" : "into") + " the " + NameOf(field));
+  Note("typing \"" + text + "\" " + (over ? "over" : "into") + " the " + NameOf(field),
+       "typing into the " + NameOf(field));
   screen_.Focus(*main_);
   screen_.Click(*main_, PlaceOf(field));
   if (over) screen_.Keys({"ctrl+a"});
@@ -281,7 +283,7 @@ void EditorSoak::FieldKeys() {
   std::vector<std::string> chosen;
   for (std::size_t i = 1 + random_() % 4; i > 0; --i)
     chosen.push_back(Pick(keys));
-  Note("keys " + Joined(chosen) + " in the " + NameOf(field));
+  Note("keys " + Joined(chosen) + " in the " + NameOf(field), "editing keys");
   screen_.Focus(*main_);
   screen_.Click(*main_, PlaceOf(field));
   screen_.Keys(chosen);
@@ -291,7 +293,7 @@ void EditorSoak::Tabs() {
   std::vector<std::string> chosen;
   for (std::size_t i = 1 + random_() % 4; i > 0; --i)
     chosen.push_back(Chance(60) ? "Tab" : "shift+Tab");
-  Note("keys " + Joined(chosen));
+  Note("keys " + Joined(chosen), "Tab and Shift+Tab");
   screen_.Focus(*main_);
   screen_.Keys(chosen);
 }
@@ -304,12 +306,13 @@ void EditorSoak::Button() {
   const std::size_t which = random_() % places.size();
   screen_.Focus(*main_);
   if (Chance(50)) {
-    Note(std::string(names[which]) + " clicked");
+    Note(std::string(names[which]) + " clicked", std::string(names[which]) + ", clicked");
     screen_.Click(*main_, places[which]);
     return;
   }
   // From the text, Tab goes to Save, then Load, Clear, Next and Prev.
-  Note(std::string(names[which]) + " by Tab and space");
+  Note(std::string(names[which]) + " by Tab and space",
+       std::string(names[which]) + ", by Tab and space");
   screen_.Click(*main_, form_places::Text);
   std::vector<std::string> keys(which + 2, "Tab");
   keys.push_back("space");
@@ -330,8 +333,10 @@ void EditorSoak::Save() {
   pending.begin = SoakClock::now();
   screen_.Focus(*main_);
   if (Chance(50)) {
+    Note("Save clicked", "Save, clicked");
     screen_.Click(*main_, form_places::Save);
   } else {
+    Note("Save by Tab and space", "Save, by Tab and space");
     screen_.Click(*main_, form_places::Text);
     screen_.Keys({"Tab", "space"});
   }
@@ -385,27 +390,32 @@ void EditorSoak::AnswerBox(const e2e::XWindow& box) {
   const int pick = static_cast<int>(random_() % 100);
   std::vector<std::string> keys;
   if (box.title == "BTRIEVE IO ERROR") {
-    // The buttons stand Abort, Retry, Ignore, the focus on Abort. Abort
-    // ends the program: seldom, and counted as an end.
-    Note(pick < 1 ? "Abort" : pick < 40 ? "Retry" : "Ignore");
+    // The buttons stand Abort, Retry, Ignore, the focus on Abort; none has
+    // a letter. Abort ends the program: seldom, and counted as an end.
+    const std::string answer = pick < 1 ? "Abort" : pick < 40 ? "Retry" : "Ignore";
+    Note(answer, box.title + ": " + answer);
     if (pick < 1) {
       endAsked_ = true;
-      keys = {Chance(50) ? "Return" : "a"};
+      keys = {"Return"};
     } else if (pick < 40) {
-      keys = Chance(50) ? std::vector<std::string>{"r"} : std::vector<std::string>{"Tab", "space"};
+      keys = {"Tab", "space"};
     } else {
-      keys = Chance(50) ? std::vector<std::string>{"i"}
-                        : std::vector<std::string>{"shift+Tab", "space"};
+      keys = Chance(50) ? std::vector<std::string>{"shift+Tab", "space"}
+                        : std::vector<std::string>{"Tab", "Tab", "space"};
     }
+    // Now and then a letter first, which such a box takes for nothing.
+    if (Chance(5)) keys.insert(keys.begin(), Chance(50) ? "r" : "i");
   } else if (box.title == "Information" || box.title == "Validator") {
-    static const std::vector<std::string> answers = {"Return", "space", "Escape", "o"};
+    static const std::vector<std::string> answers = {"Return", "space", "Escape"};
     keys = {Pick(answers)};
-    Note(keys.front() + " to \"" + box.title + "\"");
+    Note(keys.front() + " to \"" + box.title + "\"", box.title + ": OK");
+    if (Chance(5)) keys.insert(keys.begin(), "o");
   } else {
     // Yes or No; Yes first and the default.
     const int yesShare = box.title == "Current Record has Changed" ? 30 : 60;
     const bool yes = pick < yesShare;
-    Note(std::string(yes ? "Yes" : "No") + " to \"" + box.title + "\"");
+    Note(std::string(yes ? "Yes" : "No") + " to \"" + box.title + "\"",
+         box.title + (yes ? ": Yes" : ": No"));
     if (yes && box.title == "Delete Record" && !pending_) {
       Pending pending;
       pending.save = false;
@@ -434,6 +444,7 @@ void EditorSoak::AnswerDialog(const e2e::XWindow& dialog) {
   screen_.Focus(dialog);
   // A dialog that stays after three answers is left with Esc.
   if (++dialogRounds_ > 3 || Chance(12)) {
+    Note("Esc in \"" + dialog.title + "\"", dialog.title + ": Esc");
     screen_.Keys({"Escape"});
     return;
   }
@@ -465,7 +476,7 @@ void EditorSoak::AnswerDialog(const e2e::XWindow& dialog) {
       typed = "missing.ERR";
     }
   }
-  Note("\"" + typed + "\" typed in \"" + dialog.title + "\"");
+  Note("\"" + typed + "\" typed in \"" + dialog.title + "\"", dialog.title + ": a name typed");
   screen_.Keys({"ctrl+a"});
   screen_.Type(typed);
   screen_.Keys({"Return"});
@@ -511,7 +522,7 @@ void EditorSoak::MenuItem() {
   int pick = static_cast<int>(random_() % static_cast<unsigned>(total));
   for (const auto& item : items) {
     if ((pick -= item.weight) >= 0) continue;
-    Note(item.name);
+    Note(item.name, item.name);
     if (item.menu == &EditMenu) {
       // The Edit commands act on the field that last had the focus.
       screen_.Focus(*main_);
@@ -527,9 +538,12 @@ void EditorSoak::Paste() {
   const ClipboardContent& content = Pick(clipboards_);
   const int method = static_cast<int>(random_() % 4);
   const bool primary = method == 3 && !content.bytes.empty();
-  Note("a paste of " + content.label);
+  Note("a paste of " + content.label, "paste of " + content.label);
   ++figures_.pastes;
-  std::vector<std::string> args = {"-quiet", "-selection", primary ? "primary" : "clipboard"};
+  // xclip in the foreground (-quiet), its chatter on standard error dropped.
+  std::vector<std::string> args = {
+      "-c",         "exec \"$0\" \"$@\" 2>/dev/null", testsupport::FindOnPath("xclip"), "-quiet",
+      "-selection", primary ? "primary" : "clipboard"};
   if (content.answersOnce) args.insert(args.end(), {"-loops", "1"});
   if (!content.target.empty()) args.insert(args.end(), {"-t", content.target});
   clipboardOwner_.reset();
@@ -538,8 +552,7 @@ void EditorSoak::Paste() {
     screen_.Session().DropClipboard();
   } else {
     clipboardOwner_ = std::make_unique<testsupport::LineChild>(
-        testsupport::FindOnPath("xclip"), args,
-        testsupport::ChildSetting::Exactly({"DISPLAY=" + desktop_.Display()}));
+        "/bin/sh", args, testsupport::ChildSetting::Exactly({"DISPLAY=" + desktop_.Display()}));
     clipboardOwner_->Send(content.bytes);
     clipboardOwner_->CloseInput();
     // xclip owns the selection once it has read its input.
@@ -564,7 +577,7 @@ void EditorSoak::Paste() {
 void EditorSoak::RecordsWindow(const e2e::XWindow& records) {
   static const std::vector<std::vector<std::string>> keys = {
       {"Down"}, {"Up"}, {"Page_Down"}, {"End"}, {"Return"}, {"Escape"}, {"ctrl+a", "BackSpace"}};
-  Note("in the Records window");
+  Note("in the Records window", "Records window");
   screen_.Focus(records);
   if (Chance(30)) {
     screen_.Type(Chance(50) ? std::to_string(random_() % 160)

@@ -62,6 +62,8 @@ class EditorSoak {
   std::vector<std::string> Logs() const { return logs_; }
   // The files the editor made with File New.
   std::vector<std::string> MadeFiles() const { return made_; }
+  // How often each kind of input and answer came.
+  const std::map<std::string, long>& Coverage() const { return coverage_; }
 
  private:
   struct Pending {
@@ -75,7 +77,7 @@ class EditorSoak {
 
   // What the soak does now, kept for the account of a crash or a hang and
   // told on standard error under VELLUMCRAFT_SOAK_TRACE.
-  void Note(const std::string& action);
+  void Note(const std::string& action, const std::string& kind = "");
   void Start();
   bool Alive();
   void Resolve();
@@ -116,6 +118,7 @@ class EditorSoak {
   std::vector<std::string> made_;
   std::string lastAction_;
   std::deque<std::string> history_;
+  std::map<std::string, long> coverage_;
   bool trace_ = false;
   std::uint32_t lastDialog_ = 0;
   int dialogRounds_ = 0;

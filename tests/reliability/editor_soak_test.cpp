@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -98,6 +99,10 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
     soak.Finish();
     writers.Stop();
     figures = soak.Figures();
+    std::string reached = "soak reached:";
+    for (const auto& [kind, count] : soak.Coverage())
+      reached += "\n  " + kind + ": " + std::to_string(count);
+    std::printf("%s\n", reached.c_str());
     written = writers.Figures();
     inputs = soak.Inputs();
     logs = soak.Logs();
