@@ -144,7 +144,9 @@ bool IsCKeywordOrReserved(const std::string& name) {
       "sizeof",       "static",   "static_assert", "struct",    "switch",
       "thread_local", "true",     "typedef",       "typeof",    "typeof_unqual",
       "union",        "unsigned", "void",          "volatile"};
-  if (name == "while" || name == "defined") return true;
+  // The preprocessor's own, and the macros of the standard headers that
+  // nearly every C file sees.
+  if (name == "while" || name == "defined" || name == "NULL" || name == "errno") return true;
   if (!name.empty() && name.front() == '_') return true;
   for (const std::string_view keyword : Keywords) {
     if (name == keyword) return true;

@@ -27,8 +27,8 @@ struct HeaderReading {
 HeaderReading ReadCHeader(const std::string& text);
 
 bool IsCIdentifier(const std::string& name);
-// C23's keywords, which include C17's; names with a leading underscore are
-// the implementation's and count too.
+// C23's keywords, which include C17's, "defined", NULL and errno; names
+// with a leading underscore are the implementation's and count too.
 bool IsCKeywordOrReserved(const std::string& name);
 
 // A comment's text with the header's escapes undone: \\, \t, \n, \r,

@@ -1,7 +1,6 @@
 #include "tests/reliability/editor_process.h"
 
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "tests/support/spawn_arguments.h"
 
@@ -43,18 +41,8 @@ std::optional<int> EditorProcess::Ended() {
 }
 
 std::optional<int> EditorProcess::WaitFor(int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!ended_ && pid_ > 0) {
-    int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
-      ended_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    } else if (std::chrono::steady_clock::now() >= deadline) {
-      return std::nullopt;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (!ended_ && pid_ > 0)
+    ended_ = testsupport::WaitForEnd(pid_, std::chrono::milliseconds(timeoutMs));
   return ended_;
 }
 

@@ -205,10 +205,14 @@ void EditorSoak::Step() {
     return;
   }
   const Shown shown = screen_.Look(editor_->Pid());
-  if (shown.box) {
+  // The Validator's box has no owner: the main window goes on taking input
+  // while it stands, and a person may well go on there.
+  const bool aside = shown.box && shown.box->title == "Validator" && Chance(15);
+  if (shown.box && !aside) {
     AnswerBox(*shown.box);
     return;
   }
+  if (aside) Note("the Validator's box left standing", "Validator: left standing");
   if (shown.popup) {
     Note("Esc on a menu left open");
     screen_.Keys({"Escape"});
@@ -218,7 +222,7 @@ void EditorSoak::Step() {
     AnswerDialog(*shown.dialog);
     return;
   }
-  if (pending_) {
+  if (pending_ && !aside) {
     Resolve();
     return;
   }

@@ -1,13 +1,13 @@
 #include "tests/reliability/errfile_writers.h"
 
 #include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <csignal>
+#include <map>
 #include <random>
+#include <thread>
 
 #include "errorfile/cp1252.h"
 #include "tests/support/spawn_arguments.h"
@@ -61,7 +61,8 @@ std::string Json(const std::vector<Row>& rows) {
 }
 
 struct Ending {
-  int status = -1;  // exit status, or -1 when killed
+  int status = -1;  // as WaitForEnd tells it
+  bool killed = false;
 };
 
 // Runs errfile with input on its standard input, killed after killAfter
@@ -86,20 +87,16 @@ Ending Run(const std::vector<std::string>& argv, const std::string& input, const
     // A child killed early reads nothing; its ending tells.
   }
   close(in[1]);
-  // A run that still waits after a minute is stuck: it is ended and told.
-  const auto deadline =
-      std::chrono::steady_clock::now() + killAfter.value_or(std::chrono::minutes(1));
-  int status = 0;
-  for (;;) {
-    const pid_t ended = waitpid(pid, &status, WNOHANG);
-    if (ended == pid) return {WIFEXITED(status) ? WEXITSTATUS(status) : -1};
-    if (std::chrono::steady_clock::now() >= deadline) break;
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
+  // A run that still waits after a minute is stuck: it is ended too.
+  const auto timeout = std::chrono::duration_cast<std::chrono::milliseconds>(
+      killAfter.value_or(std::chrono::minutes(1)));
+  if (const std::optional<int> status =
+          testsupport::WaitForEnd(pid, timeout, std::chrono::microseconds(500)))
+    return {*status, false};
   kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
+  const int status = testsupport::WaitForEnd(pid, std::chrono::minutes(1)).value_or(-1);
   // It may have ended on its own just before.
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1};
+  return {status, status == 128 + SIGKILL};
 }
 
 std::string FileBytes(const std::string& utf8) {
@@ -178,7 +175,7 @@ void ErrfileWriters::Write(int writer, std::uint32_t seed) {
     ++runs_;
     if (ending.status == 0) {
       ++acknowledged_;
-    } else if (ending.status < 0) {
+    } else if (ending.killed) {
       ++killed_;
     } else {
       ++refused_;

@@ -20,6 +20,8 @@ constexpr std::string_view Plain =
 }  // namespace
 
 std::string TypedText(std::mt19937& random, Field field) {
+  // Numbers of records the file holds, often enough for Load to find one.
+  if (field == Field::Number && random() % 2 == 0) return std::to_string(random() % 170);
   const std::size_t length = 1 + random() % (field == Field::Number ? 6 : 24);
   std::string text;
   for (std::size_t i = 0; i < length; ++i) {

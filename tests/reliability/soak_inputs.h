@@ -12,8 +12,9 @@ namespace reliability {
 
 enum class Field { Number, Name, Text };
 
-// UTF-8 for one typing into the field: digits mostly for the number, line
-// breaks only in the text (a Tab would leave the field).
+// UTF-8 for one typing into the field: digits mostly for the number, half
+// the time a number the writers use, line breaks only in the text (a Tab
+// would leave the field).
 std::string TypedText(std::mt19937& random, Field field);
 
 struct ClipboardContent {
