@@ -6,6 +6,7 @@
 // acknowledged is in the file, or overtaken by a later one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -111,6 +112,9 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
     for (const std::string& made : soak.MadeFiles()) {
       if (std::filesystem::exists(made)) files.push_back(made);
     }
+  }
+  for (const std::string& file : ledger.Files()) {
+    if (std::find(files.begin(), files.end(), file) == files.end()) files.push_back(file);
   }
   const long elapsed =
       std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start)

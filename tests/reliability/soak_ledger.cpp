@@ -38,6 +38,11 @@ void Ledger::Add(const LedgerWrite& write) {
                       write.record ? DigestOf(*write.record) : 0, write.begin, write.end});
 }
 
+std::vector<std::string> Ledger::Files() const {
+  const std::lock_guard<std::mutex> hold(mutex_);
+  return files_;
+}
+
 Verdict Ledger::Judge(const std::string& file,
                       const std::map<std::int16_t, RecordImage>& found) const {
   const std::lock_guard<std::mutex> hold(mutex_);

@@ -45,6 +45,8 @@ class Ledger {
  public:
   // From any thread.
   void Add(const LedgerWrite& write);
+  // Every file written.
+  std::vector<std::string> Files() const;
 
   // found: every record of the file, read once every writer has ended.
   Verdict Judge(const std::string& file, const std::map<std::int16_t, RecordImage>& found) const;
