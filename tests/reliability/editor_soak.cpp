@@ -196,18 +196,15 @@ void EditorSoak::Step() {
     return;
   }
   if (!Alive()) {
-    if (pending_ && pending_->save && pending_->file && pending_->before) {
-      std::int16_t number = 0;
-      if (auto image = SavedImage(*pending_->before, number))
-        ledger_.Add({*pending_->file, number, *image, pending_->begin, SoakClock::now(), false});
-    }
+    // What it was told may have been done, unacknowledged.
+    if (pending_) Judge(*pending_, std::nullopt);
     pending_.reset();
     return;
   }
   const Shown shown = screen_.Look(editor_->Pid());
   // The Validator's box has no owner: the main window goes on taking input
   // while it stands, and a person may well go on there.
-  const bool aside = shown.box && shown.box->title == "Validator" && Chance(15);
+  const bool aside = shown.box && shown.box->title == "Validator" && !pending_ && Chance(15);
   if (shown.box && !aside) {
     AnswerBox(*shown.box);
     return;
@@ -222,7 +219,7 @@ void EditorSoak::Step() {
     AnswerDialog(*shown.dialog);
     return;
   }
-  if (pending_ && !aside) {
+  if (pending_) {
     Resolve();
     return;
   }
@@ -353,8 +350,13 @@ void EditorSoak::Resolve() {
   const std::optional<FormText> after = screen_.ReadForm(editor_->Pid());
   // A box in the way is answered first; the form is read again after it.
   if (!after && ++pending.tries < 5) return;
-  const auto end = SoakClock::now();
   Note(after ? "the form shows " + Described(*after) : std::string("the form cannot be read"));
+  Judge(pending, after);
+  pending_.reset();
+}
+
+void EditorSoak::Judge(const Pending& pending, const std::optional<FormText>& after) {
+  const auto end = SoakClock::now();
   if (pending.save) {
     const bool acknowledged = after && after->Reset() && !pending.before->Reset();
     std::int16_t number = 0;
@@ -364,25 +366,25 @@ void EditorSoak::Resolve() {
         figures_.savesAcknowledged += acknowledged ? 1 : 0;
       }
     }
-  } else if (pending.file && pending.records) {
-    // Only the editor deletes: what is gone since the question was its doing.
-    const std::optional<FileRecords> now = ReadFileRecords(*pending.file);
-    std::vector<std::int16_t> gone;
-    if (now) {
-      for (const auto& [number, record] : *pending.records) {
-        if (now->count(number) == 0) gone.push_back(number);
-      }
-    }
-    const bool acknowledged = after && after->Reset() && gone.size() == 1;
-    for (const std::int16_t number : gone)
-      ledger_.Add({*pending.file, number, std::nullopt, pending.begin, end, acknowledged});
-    figures_.deletesAcknowledged += acknowledged ? 1 : 0;
-    if (gone.size() > 1) {
-      figures_.unexplained += static_cast<long>(gone.size()) - 1;
-      figures_.problems.push_back(std::to_string(gone.size()) + " records went with one Delete");
+    return;
+  }
+  if (!pending.file || !pending.records) return;
+  // Only the editor deletes: what is gone since the question was its doing.
+  const std::optional<FileRecords> now = ReadFileRecords(*pending.file);
+  std::vector<std::int16_t> gone;
+  if (now) {
+    for (const auto& [number, record] : *pending.records) {
+      if (now->count(number) == 0) gone.push_back(number);
     }
   }
-  pending_.reset();
+  const bool acknowledged = after && after->Reset() && gone.size() == 1;
+  for (const std::int16_t number : gone)
+    ledger_.Add({*pending.file, number, std::nullopt, pending.begin, end, acknowledged});
+  figures_.deletesAcknowledged += acknowledged ? 1 : 0;
+  if (gone.size() > 1) {
+    figures_.unexplained += static_cast<long>(gone.size()) - 1;
+    figures_.problems.push_back(std::to_string(gone.size()) + " records went with one Delete");
+  }
 }
 
 void EditorSoak::AnswerBox(const e2e::XWindow& box) {

@@ -81,6 +81,9 @@ class EditorSoak {
   void Start();
   bool Alive();
   void Resolve();
+  // Into the ledger: what the Save or Delete wrote, acknowledged by the
+  // form read after it (none: the editor ended or hung first).
+  void Judge(const Pending& pending, const std::optional<FormText>& after);
   void AnswerBox(const e2e::XWindow& box);
   void AnswerDialog(const e2e::XWindow& dialog);
   void TypeIntoField();
