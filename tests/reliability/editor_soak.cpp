@@ -101,6 +101,7 @@ EditorSoak::EditorSoak(e2e::XDesktop& desktop, e2e::XSession& session, Ledger& l
       folder_(std::move(folder)),
       sharedFile_(std::move(sharedFile)),
       random_(seed),
+      watch_(desktop.Display(), std::chrono::duration_cast<std::chrono::seconds>(HangAfter)),
       clipboards_(HostileClipboards()),
       trace_(std::getenv("VELLUMCRAFT_SOAK_TRACE") != nullptr) {}
 
@@ -122,15 +123,21 @@ void EditorSoak::Note(const std::string& action, const std::string& kind) {
 
 void EditorSoak::Start() {
   logs_.push_back(folder_ + "/editor-" + std::to_string(logs_.size()) + ".log");
+  mainSeen_ = SoakClock::now();
   editor_ = std::make_unique<EditorProcess>(program_, folder_, desktop_.Display(), logs_.back());
   ++figures_.starts;
   endAsked_ = false;
   pending_.reset();
-  main_ = screen_.WaitForWindow(editor_->Pid(), "Vellumcraft", 60s);
-  if (main_) OpenShared();
+  watch_.Watch(0);
+  main_ = screen_.WaitForWindow(editor_->Pid(), "Vellumcraft", HangAfter);
+  if (!main_) return;
+  mainSeen_ = SoakClock::now();
+  watch_.Watch(main_->id);
+  OpenShared();
 }
 
 void EditorSoak::OpenShared() {
+  mayBeBusy_ = true;
   Note("File Open of the shared file");
   screen_.Focus(*main_);
   screen_.Keys({"alt+f", "o"});
@@ -163,31 +170,21 @@ bool EditorSoak::Alive() {
     editor_.reset();
     return false;
   }
-  const Shown shown = screen_.Look(editor_->Pid());
-  main_ = shown.main;
-  if (main_ && screen_.Answers(*main_, 5s)) return true;
-  // No answer yet: a screen that still changes is a program at work, for
-  // a while; one that does neither for HangAfter has hung.
-  const auto start = std::chrono::steady_clock::now();
-  auto lastSign = start;
-  std::optional<std::uint64_t> screen = screen_.Session().ScreenDigest();
-  while (std::chrono::steady_clock::now() - lastSign < HangAfter &&
-         std::chrono::steady_clock::now() - start < 4 * HangAfter) {
-    if (editor_->Ended()) return Alive();
-    main_ = screen_.Look(editor_->Pid()).main;
-    if (main_ && screen_.Answers(*main_, 1s)) return true;
-    if (!main_) std::this_thread::sleep_for(1s);
-    const std::optional<std::uint64_t> now = screen_.Session().ScreenDigest();
-    if (now != screen) lastSign = std::chrono::steady_clock::now();
-    screen = now;
+  if (watch_.Hung()) {
+    ++figures_.hangs;
+    problem("the editor hung");
+    editor_->Kill();
+    editor_.reset();
+    watch_.Watch(0);
+    return false;
   }
-  // The main window may be gone while the program ends.
-  if (!main_ && editor_->WaitFor(10000)) return Alive();
-  ++figures_.hangs;
-  problem("the editor hung");
-  editor_->Kill();
-  editor_.reset();
-  return false;
+  const Shown shown = screen_.Look(editor_->Pid());
+  if (shown.main && (!main_ || shown.main->id != main_->id)) watch_.Watch(shown.main->id);
+  main_ = shown.main;
+  if (main_) mainSeen_ = SoakClock::now();
+  // No main window: it has not shown yet, or the program is ending.
+  if (!main_) std::this_thread::sleep_for(100ms);
+  return main_.has_value();
 }
 
 void EditorSoak::Step() {
@@ -195,10 +192,22 @@ void EditorSoak::Step() {
     Start();
     return;
   }
-  if (!Alive()) {
-    // What it was told may have been done, unacknowledged.
+  if (!main_ && !editor_->Ended() && SoakClock::now() - mainSeen_ > HangAfter) {
+    // No window for so long: it never came, or an end that does not end.
+    ++figures_.hangs;
+    figures_.problems.push_back("the editor showed no main window for 30 s after " + lastAction_);
+    editor_->Kill();
+    editor_.reset();
     if (pending_) Judge(*pending_, std::nullopt);
     pending_.reset();
+    return;
+  }
+  if (!Alive()) {
+    if (!editor_ || editor_->Ended()) {
+      // What it was told may have been done, unacknowledged.
+      if (pending_) Judge(*pending_, std::nullopt);
+      pending_.reset();
+    }
     return;
   }
   const Shown shown = screen_.Look(editor_->Pid());
@@ -222,6 +231,12 @@ void EditorSoak::Step() {
   if (pending_) {
     Resolve();
     return;
+  }
+  // A command of the last step may still be at work, in a busy pause:
+  // what would be typed now could meet the box it ends with.
+  if (mayBeBusy_ && !aside) {
+    if (!screen_.WaitUntilIdle(editor_->Pid(), HangAfter)) return;
+    mayBeBusy_ = false;
   }
   endAsked_ = false;
   ++figures_.actions;
@@ -300,6 +315,7 @@ void EditorSoak::Tabs() {
 }
 
 void EditorSoak::Button() {
+  mayBeBusy_ = true;
   // Save has its own step, which reads the form around it.
   static const std::vector<Place> places = {form_places::Load, form_places::Clear,
                                             form_places::Next, form_places::Prev};
@@ -388,6 +404,7 @@ void EditorSoak::Judge(const Pending& pending, const std::optional<FormText>& af
 }
 
 void EditorSoak::AnswerBox(const e2e::XWindow& box) {
+  mayBeBusy_ = true;
   ++figures_.boxes;
   screen_.Focus(box);
   // Esc answers nothing where there is more than one button.
@@ -442,6 +459,7 @@ void EditorSoak::AnswerBox(const e2e::XWindow& box) {
 }
 
 void EditorSoak::AnswerDialog(const e2e::XWindow& dialog) {
+  mayBeBusy_ = true;
   if (dialog.id != lastDialog_) {
     lastDialog_ = dialog.id;
     dialogRounds_ = 0;
@@ -509,6 +527,7 @@ void EditorSoak::ChooseMenuItem(const Menu& menu, int item, const char* letter) 
 }
 
 void EditorSoak::MenuItem() {
+  mayBeBusy_ = true;
   const struct {
     const Menu* menu;
     int item;
@@ -541,6 +560,7 @@ void EditorSoak::MenuItem() {
 }
 
 void EditorSoak::Paste() {
+  mayBeBusy_ = true;
   const ClipboardContent& content = Pick(clipboards_);
   const int method = static_cast<int>(random_() % 4);
   const bool primary = method == 3 && !content.bytes.empty();
@@ -581,6 +601,7 @@ void EditorSoak::Paste() {
 }
 
 void EditorSoak::RecordsWindow(const e2e::XWindow& records) {
+  mayBeBusy_ = true;
   static const std::vector<std::vector<std::string>> keys = {
       {"Down"}, {"Up"}, {"Page_Down"}, {"End"}, {"Return"}, {"Escape"}, {"ctrl+a", "BackSpace"}};
   Note("in the Records window", "Records window");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/reliability/editor_process.h"
+#include "tests/reliability/hang_watch.h"
 #include "tests/reliability/soak_desktop.h"
 #include "tests/reliability/soak_inputs.h"
 #include "tests/reliability/soak_ledger.h"
@@ -58,6 +59,8 @@ class EditorSoak {
   void Finish();
 
   const SoakFigures& Figures() const { return figures_; }
+  // The longest the editor went without answering or drawing.
+  std::chrono::milliseconds LongestSilence() const { return watch_.LongestSilence(); }
   long Inputs() const { return screen_.Inputs(); }
   std::vector<std::string> Logs() const { return logs_; }
   // The files the editor made with File New.
@@ -112,6 +115,8 @@ class EditorSoak {
   std::string folder_;
   std::string sharedFile_;
   std::mt19937 random_;
+  HangWatch watch_;
+  SoakClock::time_point mainSeen_;
   std::unique_ptr<EditorProcess> editor_;
   std::optional<e2e::XWindow> main_;
   std::optional<Pending> pending_;
@@ -126,6 +131,8 @@ class EditorSoak {
   std::uint32_t lastDialog_ = 0;
   int dialogRounds_ = 0;
   bool endAsked_ = false;
+  // The last step may have started a command that works on the file.
+  bool mayBeBusy_ = false;
   SoakFigures figures_;
 };
 

@@ -67,6 +67,10 @@ std::string Grouped(long value) {
   return grouped;
 }
 
+std::string Tenths(std::chrono::milliseconds time) {
+  return std::to_string(time.count() / 1000) + "." + std::to_string(time.count() % 1000 / 100);
+}
+
 TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) {
   const int seconds = Scaled(60, 3600);
   const std::uint32_t seed = CampaignSeed();
@@ -88,6 +92,7 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
   SoakFigures figures;
   ErrfileFigures written;
   long inputs = 0;
+  std::chrono::milliseconds silence{0};
   std::vector<std::string> logs;
   std::vector<std::string> files = {shared};
   const auto start = std::chrono::steady_clock::now();
@@ -100,6 +105,7 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
     soak.Finish();
     writers.Stop();
     figures = soak.Figures();
+    silence = soak.LongestSilence();
     std::string reached = "soak reached:";
     for (const auto& [kind, count] : soak.Coverage())
       reached += "\n  " + kind + ": " + std::to_string(count);
@@ -159,7 +165,8 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
               Grouped(written.killed) + " killed, " + std::to_string(written.refused) +
               " refused; " + std::to_string(figures.starts) + " starts, " +
               std::to_string(figures.ends) + " ends by Exit or Abort; " + std::to_string(reports) +
-              " sanitizer reports; seed " + std::to_string(seed) + ")");
+              " sanitizer reports; longest silence " + Tenths(silence) + " s; seed " +
+              std::to_string(seed) + ")");
   EXPECT_EQ(figures.crashes, 0);
   EXPECT_EQ(figures.hangs, 0);
   EXPECT_EQ(lost, 0);

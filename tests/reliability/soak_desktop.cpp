@@ -101,8 +101,9 @@ void SoakDesktop::Click(const e2e::XWindow& window, Place place, int button) {
 }
 
 bool SoakDesktop::WaitUntilIdle(int pid, std::chrono::milliseconds timeout) {
+  // A box or a dialog of its own stands in the way of the main window's keys.
   const Shown before = Look(pid);
-  if (!before.main || before.box) return false;
+  if (!before.main || before.box || before.dialog) return false;
   Focus(*before.main);
   // A key is input: in a busy pause it waits with the rest, and the menu
   // opens only once everything before it has been taken in.
@@ -110,7 +111,7 @@ bool SoakDesktop::WaitUntilIdle(int pid, std::chrono::milliseconds timeout) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   while (std::chrono::steady_clock::now() < deadline) {
     const Shown now = Look(pid);
-    if (now.box || !now.main) return false;
+    if (now.box || now.dialog || !now.main) return false;
     if (now.popup) {
       desktop_.Keys({"Escape"});
       const auto closing = std::chrono::steady_clock::now() + 5s;

@@ -76,8 +76,8 @@ class SoakDesktop {
   void Click(const e2e::XWindow& window, Place place, int button = 1);
 
   // Every input sent so far has been taken in: the editor is in none of
-  // its busy pauses. False when a message box stands in the way, the main
-  // window is gone, or nothing was answered for a long while.
+  // its busy pauses. False when a message box or a dialog stands in the
+  // way, the main window is gone, or nothing was answered for a long while.
   bool WaitUntilIdle(int pid, std::chrono::milliseconds timeout);
   // The three fields of the form, read while no box is up.
   std::optional<FormText> ReadForm(int pid);
