@@ -34,7 +34,8 @@ test: build
 test-asan: deps
 	@cmake -S . -B $(ASAN_BUILD) -DVELLUMCRAFT_WERROR=$(WERROR) -DVELLUMCRAFT_ASAN=ON -DCMAKE_BUILD_TYPE=Debug >/dev/null
 	@cmake --build $(ASAN_BUILD) -j $(JOBS)
-	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude 'e2e|reliability'
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS) --label-exclude reliability
+	@ctest --test-dir $(ASAN_BUILD) --output-on-failure -L soak
 
 # Bounded counts; VELLUMCRAFT_RELIABILITY=full make test-reliability for the
 # full figures. Each campaign's closing line is shown at the end.

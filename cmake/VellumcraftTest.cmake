@@ -7,6 +7,9 @@ function(vellumcraft_add_test)
   cmake_parse_arguments(ARG "QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${ARG_NAME} ${ARG_SOURCES})
   vellumcraft_warnings(${ARG_NAME})
+  if(TARGET vellumcraft_lsan_suppressions)
+    target_link_libraries(${ARG_NAME} PRIVATE vellumcraft_lsan_suppressions)
+  endif()
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   # A home of the test program's own, so that nothing a test does (a file
   # dialog's remembered folders, say) lands in the user's settings.

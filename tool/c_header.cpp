@@ -9,13 +9,18 @@
 
 namespace {
 
-constexpr std::array<std::string_view, 45> Keywords = {
-    "auto",     "break",   "case",   "char",     "const",      "continue", "default",  "do",
-    "double",   "else",    "enum",   "extern",   "float",      "for",      "goto",     "if",
-    "inline",   "int",     "long",   "register", "restrict",   "return",   "short",    "signed",
-    "sizeof",   "static",  "struct", "switch",   "typedef",    "union",    "unsigned", "void",
-    "volatile", "while",   "_Bool",  "_Complex", "_Imaginary", "bool",     "true",     "false",
-    "alignas",  "alignof", "NULL",   "errno",    "defined"};
+// C23's keywords, which hold C17's, and names the standard library or the
+// preprocessor gives a meaning of their own.
+constexpr std::array<std::string_view, 51> Keywords = {
+    "auto",       "break",    "case",          "char",         "const",   "continue",
+    "default",    "do",       "double",        "else",         "enum",    "extern",
+    "float",      "for",      "goto",          "if",           "inline",  "int",
+    "long",       "register", "restrict",      "return",       "short",   "signed",
+    "sizeof",     "static",   "struct",        "switch",       "typedef", "union",
+    "unsigned",   "void",     "volatile",      "while",        "_Bool",   "_Complex",
+    "_Imaginary", "bool",     "true",          "false",        "alignas", "alignof",
+    "constexpr",  "nullptr",  "static_assert", "thread_local", "typeof",  "typeof_unqual",
+    "NULL",       "errno",    "defined"};
 
 bool IsIdentifierChar(unsigned char c) {
   return std::isalnum(c) != 0 || c == '_';

@@ -16,7 +16,6 @@
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
 // --format, else from the other file's extension, else csv.
 std::string FormatOf(const CommandOptions& options, const std::string& otherFile);
-Message MessageOf(const ErrorRecord& record);
 // Reads the record of number: Done, or NoSuchRecord (said), or a failure
 // (reported).
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number);

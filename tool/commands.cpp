@@ -35,10 +35,6 @@ std::string FormatOf(const CommandOptions& options, const std::string& otherFile
   return "csv";
 }
 
-Message MessageOf(const ErrorRecord& record) {
-  return {record.Number, cp1252::ToUtf8(record.Name), cp1252::ToUtf8(record.Text)};
-}
-
 namespace {
 
 ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {

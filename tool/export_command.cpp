@@ -11,6 +11,7 @@
 #include "tool/csv_format.h"
 #include "tool/error_file.h"
 #include "tool/json_format.h"
+#include "tool/record_rules.h"
 
 namespace {
 

@@ -18,10 +18,10 @@
 #include "commands.h"
 #include "progress_bar.h"
 #include "say.h"
+#include "tool/checked_rows.h"
 #include "tool/csv_format.h"
 #include "tool/error_file.h"
 #include "tool/json_format.h"
-#include "tool/record_rules.h"
 
 namespace {
 
@@ -31,66 +31,6 @@ struct FileCloser {
   void operator()(std::FILE* file) const {
     if (file != stdin) std::fclose(file);
   }
-};
-
-// The checked rows, their names and texts end to end in one string: about
-// the input's own size, whatever its format.
-class CheckedRows : public RowSink {
- public:
-  struct Entry {
-    std::int16_t number;
-    std::size_t line;
-    std::size_t offset;
-    std::uint8_t nameLength;
-    std::uint16_t textLength;
-  };
-
-  CheckedRows(const InputSource& in, ProgressBar& progress, std::size_t total)
-      : in_(in), progress_(progress), total_(total), firstLine_(1u << 16) {}
-
-  void Row(InputRow&& row) override {
-    std::string problem;
-    const std::optional<ErrorRecord> values = CheckRow(row, problem);
-    Progress();
-    if (!values) {
-      problems.push_back({row.Line, problem});
-      return;
-    }
-    std::size_t& first = firstLine_[static_cast<std::uint16_t>(values->Number)];
-    if (first != 0) {
-      problems.push_back({row.Line, "number " + std::to_string(values->Number) +
-                                        " is already on line " + std::to_string(first)});
-      return;
-    }
-    first = row.Line;
-    entries.push_back({values->Number, row.Line, bytes_.size(),
-                       static_cast<std::uint8_t>(values->Name.size()),
-                       static_cast<std::uint16_t>(values->Text.size())});
-    bytes_ += values->Name;
-    bytes_ += values->Text;
-  }
-  void Problem(InputProblem&& problem) override { problems.push_back(std::move(problem)); }
-
-  ErrorRecord Record(const Entry& entry) const {
-    return {entry.number, bytes_.substr(entry.offset, entry.nameLength),
-            bytes_.substr(entry.offset + entry.nameLength, entry.textLength)};
-  }
-
-  std::vector<Entry> entries;
-  std::vector<InputProblem> problems;
-
- private:
-  void Progress() {
-    ++rows_;
-    progress_.Update(total_ != 0 ? static_cast<std::size_t>(in_.BytesRead()) : rows_);
-  }
-
-  const InputSource& in_;
-  ProgressBar& progress_;
-  std::size_t total_;
-  std::size_t rows_ = 0;
-  std::vector<std::size_t> firstLine_;  // by number, 0: not seen
-  std::string bytes_;
 };
 
 void ReportProblems(std::vector<InputProblem>& problems, const std::string& input) {
@@ -152,7 +92,9 @@ ExitStatus ImportCommand(const CommandOptions& options) {
 
   ProgressBar progress("reading", size, size != 0 ? "" : "rows");
   InputSource source(in.get());
-  CheckedRows rows(source, progress, size);
+  CheckedRows rows([&](std::size_t count) {
+    progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
+  });
   if (format == "json") {
     ReadJson(source, rows);
   } else {

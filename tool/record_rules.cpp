@@ -95,3 +95,7 @@ std::optional<ErrorRecord> CheckRow(const InputRow& row, std::string& problem) {
   values.Text = std::move(*text);
   return values;
 }
+
+Message MessageOf(const ErrorRecord& record) {
+  return {record.Number, cp1252::ToUtf8(record.Name), cp1252::ToUtf8(record.Text)};
+}

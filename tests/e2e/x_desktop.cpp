@@ -9,8 +9,6 @@ namespace e2e {
 namespace {
 
 constexpr auto Poll = std::chrono::milliseconds(100);
-// Lets the program take in what it was sent before the next step.
-constexpr auto Settle = std::chrono::milliseconds(300);
 
 std::string Trimmed(std::string text) {
   while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
@@ -54,7 +52,7 @@ std::optional<std::string> XDesktop::WaitForWindow(const std::string& title,
   while (std::chrono::steady_clock::now() < deadline) {
     const std::string found = Tool({"search", "--onlyvisible", "--name", "^" + title + "$"});
     if (!found.empty()) {
-      std::this_thread::sleep_for(Settle);
+      std::this_thread::sleep_for(settle_);
       return found.substr(0, found.find('\n'));
     }
     std::this_thread::sleep_for(Poll);
@@ -77,7 +75,7 @@ bool XDesktop::Focus(const std::string& window) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < deadline) {
     if (Tool({"getwindowfocus"}) == window) {
-      std::this_thread::sleep_for(Settle);
+      std::this_thread::sleep_for(settle_);
       return true;
     }
     std::this_thread::sleep_for(Poll);
@@ -85,16 +83,22 @@ bool XDesktop::Focus(const std::string& window) {
   return false;
 }
 
+void XDesktop::SetPace(int keyDelayMs, int typeDelayMs, std::chrono::milliseconds settle) {
+  keyDelayMs_ = keyDelayMs;
+  typeDelayMs_ = typeDelayMs;
+  settle_ = settle;
+}
+
 void XDesktop::Keys(const std::vector<std::string>& keys) {
-  std::vector<std::string> args{"key", "--delay", "80"};
+  std::vector<std::string> args{"key", "--delay", std::to_string(keyDelayMs_)};
   args.insert(args.end(), keys.begin(), keys.end());
   Tool(args);
-  std::this_thread::sleep_for(Settle);
+  std::this_thread::sleep_for(settle_);
 }
 
 void XDesktop::Type(const std::string& text) {
-  Tool({"type", "--delay", "40", text});
-  std::this_thread::sleep_for(Settle);
+  Tool({"type", "--delay", std::to_string(typeDelayMs_), "--", text});
+  std::this_thread::sleep_for(settle_);
 }
 
 bool XDesktop::Screenshot(const std::string& window, const std::string& path) {
@@ -124,13 +128,13 @@ double XDesktop::Variety(const std::string& picture) {
 void XDesktop::Click(const std::string& window, int x, int y, int button) {
   Tool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click",
         std::to_string(button)});
-  std::this_thread::sleep_for(Settle);
+  std::this_thread::sleep_for(settle_);
 }
 
 void XDesktop::Uncover(const std::string& window) {
   Tool({"windowunmap", "--sync", window});
   Tool({"windowmap", "--sync", window});
-  std::this_thread::sleep_for(Settle);
+  std::this_thread::sleep_for(settle_);
 }
 
 int XDesktop::Run(const std::vector<std::string>& argv, const std::string& input) {

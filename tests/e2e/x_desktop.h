@@ -29,6 +29,12 @@ class XDesktop {
   // Gives the window the keyboard, as a click on it would.
   bool Focus(const std::string& window);
 
+  // How fast keys go and how long each step then waits for the program:
+  // 80 ms between keys, 40 between typed characters and 300 after a step
+  // unless told otherwise. A driver that waits for the program's answer
+  // itself can go faster.
+  void SetPace(int keyDelayMs, int typeDelayMs, std::chrono::milliseconds settle);
+
   // Key names as xdotool knows them: "Tab", "shift+Tab", "alt+f", "space".
   void Keys(const std::vector<std::string>& keys);
   void Type(const std::string& text);
@@ -56,6 +62,9 @@ class XDesktop {
   std::unique_ptr<testsupport::LineChild> server_;
   std::string display_;
   std::string xdotool_;
+  int keyDelayMs_ = 80;
+  int typeDelayMs_ = 40;
+  std::chrono::milliseconds settle_{300};
 };
 
 }  // namespace e2e

@@ -59,4 +59,12 @@ std::vector<std::uint8_t> ErrorFileCreateBuffer() {
   return buffer;
 }
 
+std::string StoredText(const std::string& text) {
+  std::string stored;
+  for (const char c : text) {
+    if (c != '\r') stored += c == '\n' ? ' ' : c;
+  }
+  return stored;
+}
+
 }  // namespace fuzzsupport

@@ -18,6 +18,9 @@ std::vector<std::uint8_t> NameKey(const std::string& path);
 // The editor's file: 984-byte records, one unique 2-byte integer key.
 std::vector<std::uint8_t> ErrorFileCreateBuffer();
 
+// A text as a record keeps it: each CR left out, each LF a blank.
+std::string StoredText(const std::string& text);
+
 }  // namespace fuzzsupport
 
 // A broken promise: the fuzzer records the input that led here.

@@ -36,12 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(written[ErrorRecordLength - 1] == 0);
   const ErrorRecord again = ErrorRecord::Read(
       std::span<const std::uint8_t, ErrorRecordLength>(written.get(), ErrorRecordLength));
-  std::string text;
-  for (const char c : read.Text) {
-    if (c != '\r') text += c == '\n' ? ' ' : c;
-  }
   FUZZ_CHECK(again.Number == read.Number);
   FUZZ_CHECK(again.Name == read.Name);
-  FUZZ_CHECK(again.Text == text);
+  FUZZ_CHECK(again.Text == fuzzsupport::StoredText(read.Text));
   return 0;
 }

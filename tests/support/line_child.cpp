@@ -119,20 +119,7 @@ int LineChild::Wait() {
 }
 
 std::optional<int> LineChild::WaitFor(int timeoutMs) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-  while (!endStatus_) {
-    int status = 0;
-    const pid_t ended = waitpid(pid_, &status, WNOHANG);
-    if (ended == pid_) {
-      endStatus_ = EndStatusOf(status);
-    } else if (ended < 0 && errno != EINTR) {
-      endStatus_ = -1;
-    } else if (std::chrono::steady_clock::now() >= deadline) {
-      return std::nullopt;
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-  }
+  if (!endStatus_) endStatus_ = WaitForEnd(pid_, std::chrono::milliseconds(timeoutMs));
   return endStatus_;
 }
 

@@ -1,6 +1,9 @@
 #include "tests/support/spawn_arguments.h"
 
+#include <sys/wait.h>
+
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -67,6 +70,19 @@ int Spawn(std::vector<std::string> argv, const ChildSetting& setting, SpawnActio
   const std::vector<char*> args = NullTerminated(argv);
   const std::vector<char*> envp = NullTerminated(environment);
   return posix_spawn(&pid, args[0], actions.Get(), nullptr, args.data(), envp.data());
+}
+
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds timeout,
+                              std::chrono::microseconds poll) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (ended < 0 && errno != EINTR) return -1;
+    if (std::chrono::steady_clock::now() >= deadline) return std::nullopt;
+    std::this_thread::sleep_for(poll);
+  }
 }
 
 }  // namespace testsupport

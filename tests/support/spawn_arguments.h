@@ -6,6 +6,8 @@
 #include <spawn.h>
 #include <sys/types.h>
 
+#include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,5 +54,11 @@ class SpawnActions {
 // number.
 int Spawn(std::vector<std::string> argv, const ChildSetting& setting, SpawnActions& actions,
           pid_t& pid);
+
+// Waits for the child's end, looking every poll: its exit status, or 128 +
+// the signal that ended it, or -1 when it is no child of this process;
+// none while it still runs after timeout.
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds timeout,
+                              std::chrono::microseconds poll = std::chrono::milliseconds(10));
 
 }  // namespace testsupport

@@ -120,6 +120,13 @@ TEST(CHeaderFormat, IdentifiersFromNames) {
       {"***", -3, "ERROR_M3"},
       {"caf\xC3\xA9", 1, "caf_"},
       {"int", 2, "int_"},
+      // C23's keywords too: the header must not change what they mean.
+      {"constexpr", 3, "constexpr_"},
+      {"nullptr", 4, "nullptr_"},
+      {"static_assert", 5, "static_assert_"},
+      {"thread_local", 6, "thread_local_"},
+      {"typeof", 7, "typeof_"},
+      {"typeof_unqual", 8, "typeof_unqual_"},
   };
   for (const auto& row : rows)
     EXPECT_EQ(IdentifierFor(row.name, row.number), row.id) << row.name;

@@ -20,3 +20,6 @@ std::optional<std::string> CheckText(std::string_view utf8, std::string& problem
 
 // The row's record in the file's bytes.
 std::optional<ErrorRecord> CheckRow(const InputRow& row, std::string& problem);
+
+// The other way: a record of the file as errfile writes it out, in UTF-8.
+Message MessageOf(const ErrorRecord& record);

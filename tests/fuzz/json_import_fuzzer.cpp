@@ -1,0 +1,13 @@
+// errfile's JSON import on any bytes, without a file: the reading, the
+// rules and the records it would write (tests/fuzz/import_checks.h).
+#include <cstdint>
+#include <string_view>
+
+#include "tests/fuzz/import_checks.h"
+#include "tool/json_format.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fuzzsupport::CheckImport(std::string_view(reinterpret_cast<const char*>(data), size), ReadJson,
+                           [] { return std::make_unique<JsonWriter>(); });
+  return 0;
+}
