@@ -25,6 +25,8 @@ constexpr Ratio Ratios[] = {
     {"update", "EngineUpdate", "RawUpdate", 1.05},
     {"insert_session", "EngineInsert", "SyncWrite", 1.50},
     {"insert_fresh", "EngineInsertFresh", "SyncWrite", 2.00},
+    // The open and close that insert_fresh holds, which raw SQLite pays too.
+    {"insert_fresh_raw", "EngineInsertFresh", "RawInsertFresh", 1.25},
     {"insert_first", "EngineInsertFirst", "SyncWrite", 2.00},
     {"recordfile", "RecordFileEqual/65536", "EngineEqual/65536", 1.03},
     {"scale_equal", "EngineEqual/65536", "EngineEqual/1024", 1.25},
