@@ -58,18 +58,28 @@ std::string Desktop::OpenThroughDialog(const TimedChild& child, unsigned long wi
   return "";
 }
 
+std::variant<unsigned long, std::string> Desktop::ShowFileWithNumber(const TimedChild& child,
+                                                                     const std::string& file,
+                                                                     std::int16_t number) {
+  const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s, "Vellumcraft");
+  if (!window) return "the main window did not show";
+  if (std::string failed = OpenThroughDialog(child, *window, file); !failed.empty()) return failed;
+  // No field has the focus: the first Tab goes to the number.
+  if (!server_.Input(*window, {"key", "Tab"}) ||
+      !server_.Input(*window, {"type", std::to_string(number)}))
+    return "the keys did not reach the window";
+  return *window;
+}
+
 std::variant<long, std::string> Desktop::OpenAndShow(const std::vector<std::string>& argv,
                                                      const std::string& file, std::int16_t number) {
   TimedChild child(argv, ChildEnvironment(), home_);
   if (!child.Started()) return "the program did not start";
-  const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s, "Vellumcraft");
-  if (!window) return "the main window did not show";
-  if (std::string failed = OpenThroughDialog(child, *window, file); !failed.empty()) return failed;
-  // No field has the focus: the first Tab goes to the number; Load is four
-  // Tabs on.
-  if (!server_.Input(*window, {"key", "Tab"}) ||
-      !server_.Input(*window, {"type", std::to_string(number)}) ||
-      !server_.Input(*window, {"key", "--delay", "40", "Tab", "Tab", "Tab", "Tab", "space"}))
+  const std::variant<unsigned long, std::string> shown = ShowFileWithNumber(child, file, number);
+  if (const auto* failure = std::get_if<std::string>(&shown)) return *failure;
+  const unsigned long* window = std::get_if<unsigned long>(&shown);
+  // Load is four Tabs on from the number.
+  if (!server_.Input(*window, {"key", "--delay", "40", "Tab", "Tab", "Tab", "Tab", "space"}))
     return "the keys did not reach the window";
   // Inside the text field, whatever the menu bar's height.
   if (!server_.WaitForInk(*window, 125, 115, 490, 215, 30s)) return "the record did not show";
@@ -84,12 +94,10 @@ std::variant<double, std::string> Desktop::BusySave(const std::string& file, std
                                                     const std::function<void()>& release) {
   TimedChild child({VELLUMCRAFT_EDITOR}, ChildEnvironment(), home_);
   if (!child.Started()) return "the editor did not start";
-  const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s, "Vellumcraft");
-  if (!window) return "the main window did not show";
-  if (std::string failed = OpenThroughDialog(child, *window, file); !failed.empty()) return failed;
-  if (!server_.Input(*window, {"key", "Tab"}) ||
-      !server_.Input(*window, {"type", std::to_string(number)}) ||
-      !server_.Input(*window, {"key", "Tab"}) || !server_.Input(*window, {"type", "busy"}))
+  const std::variant<unsigned long, std::string> shown = ShowFileWithNumber(child, file, number);
+  if (const auto* failure = std::get_if<std::string>(&shown)) return *failure;
+  const unsigned long* window = std::get_if<unsigned long>(&shown);
+  if (!server_.Input(*window, {"key", "Tab"}) || !server_.Input(*window, {"type", "busy"}))
     return "the keys did not reach the window";
   if (!hold()) return "the file could not be kept busy";
   // From the name, past the text, to Save; measured from a second after it

@@ -55,6 +55,12 @@ class Desktop {
   // File > Open, the name typed, Return; an empty answer when it is open.
   std::string OpenThroughDialog(const TimedChild& child, unsigned long window,
                                 const std::string& file);
+  // The started program's main window once the file is open through File
+  // Open and number typed into the number field, which keeps the focus; or
+  // what failed.
+  std::variant<unsigned long, std::string> ShowFileWithNumber(const TimedChild& child,
+                                                              const std::string& file,
+                                                              std::int16_t number);
   std::optional<ChildResult> Close(TimedChild& child, unsigned long window);
 
   XServer server_;

@@ -73,13 +73,18 @@ bool RawSessionCommit(RawFile& raw, int round) {
   return raw.Commit() && written;
 }
 
+// Every write benchmark starts from the closed file, one file at rest;
+// false, and the benchmark failed, when another left it open.
+bool StartsClosed(benchmark::State& state) {
+  if (ClosedFile(WriteFile())) return true;
+  CannotRun(state, "the write file was left open by an earlier benchmark");
+  return false;
+}
+
 // Opens the write file and brings it into its long session; false, and the
 // benchmark failed, when that cannot be done.
 bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
-  if (!ClosedFile(WriteFile())) {
-    CannotRun(state, "the write file was left open by an earlier benchmark");
-    return false;
-  }
+  if (!StartsClosed(state)) return false;
   file.emplace(WriteFile());
   if (file->OpenStatus() != 0 || !IntoLongSession(WriteFile(), [&file](int round) {
         return EngineSessionCommit(*file, round);
@@ -91,10 +96,7 @@ bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
 }
 
 bool RawSession(benchmark::State& state, std::optional<RawFile>& raw) {
-  if (!ClosedFile(WriteFile())) {
-    CannotRun(state, "the write file was left open by an earlier benchmark");
-    return false;
-  }
+  if (!StartsClosed(state)) return false;
   raw.emplace(WriteFile());
   if (!raw->Ready() ||
       !IntoLongSession(WriteFile(), [&raw](int round) { return RawSessionCommit(*raw, round); })) {
@@ -140,32 +142,11 @@ void RawInsert(benchmark::State& state) {
   GiveBack(state, number);
 }
 
-void EngineInsertFresh(benchmark::State& state) {
-  if (!ClosedFile(WriteFile())) {
-    CannotRun(state, "the write file was left open by an earlier benchmark");
-    return;
-  }
-  std::int16_t number = 0;
-  std::array<std::uint8_t, 2> key{};
-  for (auto _ : state) {
-    EngineHandle file(WriteFile());
-    RecordBytes record = RecordOf(number++);
-    auto length = static_cast<std::uint16_t>(record.size());
-    if (file.OpenStatus() != 0 ||
-        file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
-      state.SkipWithError("open or insert failed");
-      break;
-    }
-  }
-  GiveBack(state, number);
-}
-
-// A session's first Save: the insert alone, into the file just opened.
-void EngineInsertFirst(benchmark::State& state) {
-  if (!ClosedFile(WriteFile())) {
-    CannotRun(state, "the write file was left open by an earlier benchmark");
-    return;
-  }
+// Opens the closed file, inserts one record and closes it again; with
+// insertAlone only the insert is timed (a session's first Save), else the
+// whole of it (errfile set).
+void FreshInserts(benchmark::State& state, bool insertAlone) {
+  if (!StartsClosed(state)) return;
   std::int16_t number = 0;
   std::array<std::uint8_t, 2> key{};
   for (auto _ : state) {
@@ -173,10 +154,14 @@ void EngineInsertFirst(benchmark::State& state) {
     RecordBytes record = RecordOf(number++);
     auto length = static_cast<std::uint16_t>(record.size());
     const auto start = std::chrono::steady_clock::now();
-    const std::int16_t status = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
-    state.SetIterationTime(
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    if (file.OpenStatus() != 0 || status != 0) {
+    const std::int16_t status =
+        file.OpenStatus() != 0 ? file.OpenStatus()
+                               : file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
+    if (insertAlone) {
+      state.SetIterationTime(
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    if (status != 0) {
       state.SkipWithError("open or insert failed");
       break;
     }
@@ -184,11 +169,16 @@ void EngineInsertFirst(benchmark::State& state) {
   GiveBack(state, number);
 }
 
+void EngineInsertFresh(benchmark::State& state) {
+  FreshInserts(state, false);
+}
+
+void EngineInsertFirst(benchmark::State& state) {
+  FreshInserts(state, true);
+}
+
 void RawInsertFresh(benchmark::State& state) {
-  if (!ClosedFile(WriteFile())) {
-    CannotRun(state, "the write file was left open by an earlier benchmark");
-    return;
-  }
+  if (!StartsClosed(state)) return;
   std::int16_t number = 0;
   for (auto _ : state) {
     const RecordBytes record = RecordOf(number);
