@@ -13,6 +13,7 @@
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/storage_check.h"
@@ -336,12 +337,7 @@ TEST_P(CreateBufferTest, StatusAndNothingLeftOnFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Create, CreateBufferTest, testing::ValuesIn(BufferCases),
-                         [](const testing::TestParamInfo<BufferCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 TEST(CreateTest, ASegmentLeftOpenAfterTheLastKeyIsNotKept) {
   testsupport::TempDir dir;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -211,12 +212,7 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, ForeignFileTest, testing::ValuesIn(ForeignCases),
-                         [](const testing::TestParamInfo<ForeignCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 TEST(OpenTest, AFifoIsRefusedWithoutWaitingForAWriter) {
   testsupport::TempDir dir;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
@@ -208,12 +209,7 @@ TEST_P(OperationsTest, Steps) {
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorFile, OperationsTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<OperationCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 }  // namespace
 }  // namespace recmantest
