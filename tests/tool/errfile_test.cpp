@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "errorfile/error_record.h"
+#include "recman/btrcall.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -114,7 +115,7 @@ class Errfile : public testing::Test {
     std::copy(name.begin(), name.end(), raw + ErrorRecord::NameOffset + 1);
     std::copy(text.begin(), text.end(), raw + ErrorRecord::TextOffset);
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
 
   // Runs SQL on the file beside the engine, as damage or another program
@@ -322,7 +323,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
     std::fill(raw + ErrorRecord::TextOffset, raw + ErrorRecordLength, std::uint8_t{'y'});
     raw[ErrorRecord::TextOffset + 5] = '\n';
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
   const ProgramResult check = Run({"check", path});
   EXPECT_EQ(check.exitStatus, 3);
