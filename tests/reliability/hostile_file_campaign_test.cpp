@@ -205,30 +205,21 @@ struct PermissionCase {
   std::array<std::int16_t, 3> opens;
 };
 
+// What the three opens answer when the user may only read, and when he may
+// not even read.
+constexpr std::array<std::int16_t, 3> ReadsOnly{BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED};
+constexpr std::array<std::int16_t, 3> Refused{BTR_ACCESS_DENIED, BTR_ACCESS_DENIED,
+                                              BTR_ACCESS_DENIED};
+
 // As docs/file-format.md has it: a file the user may only read, or whose
 // folder he may not write, opens for reading, refuses writes and exclusive
 // opens, and leaves nothing beside the file.
 const PermissionCase PermissionCases[] = {
-    {"a read-only file",
-     fs::perms(0444),
-     fs::perms(0755),
-     {BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED}},
-    {"a read-only folder",
-     fs::perms(0644),
-     fs::perms(0555),
-     {BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED}},
-    {"a read-only file in a read-only folder",
-     fs::perms(0444),
-     fs::perms(0555),
-     {BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED}},
-    {"a file the user may not read",
-     fs::perms(0200),
-     fs::perms(0755),
-     {BTR_ACCESS_DENIED, BTR_ACCESS_DENIED, BTR_ACCESS_DENIED}},
-    {"a folder the user may not enter",
-     fs::perms(0644),
-     fs::perms(0600),
-     {BTR_ACCESS_DENIED, BTR_ACCESS_DENIED, BTR_ACCESS_DENIED}},
+    {"a read-only file", fs::perms(0444), fs::perms(0755), ReadsOnly},
+    {"a read-only folder", fs::perms(0644), fs::perms(0555), ReadsOnly},
+    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), ReadsOnly},
+    {"a file the user may not read", fs::perms(0200), fs::perms(0755), Refused},
+    {"a folder the user may not enter", fs::perms(0644), fs::perms(0600), Refused},
 };
 
 TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
