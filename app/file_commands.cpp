@@ -60,8 +60,7 @@ void EditorWindow::NewFileCommand() {
   if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  CreateErrorFile(*file_);
-  if (file_->GetStatus() == 0) {
+  if (ErrorFile(*file_).Create()) {
     OpenMadeFile();
   } else {
     fileOpen_ = false;
@@ -69,14 +68,11 @@ void EditorWindow::NewFileCommand() {
 }
 
 void EditorWindow::OpenMadeFile() {
-  file_->Open(BTR_MODE_NORMAL, "");
-  fileOpen_ = file_->GetStatus() == 0;
-  if (fileOpen_) {
-    if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
-      fileOpen_ = false;
-      DiscardFile();
-      ShowInformation(*refusal);
-    }
+  ErrorFile opened(*file_);
+  fileOpen_ = opened.Open(false);
+  if (const std::optional<std::string> refusal = opened.LayoutRefusal()) {
+    DiscardFile();
+    ShowInformation(*refusal);
   }
   RefreshList();
 }

@@ -2,7 +2,7 @@
 
 #include <span>
 
-#include "errorfile/error_file.h"
+#include "errorfile/error_file_layout.h"
 #include "recman/btrcall.h"
 
 namespace bench {

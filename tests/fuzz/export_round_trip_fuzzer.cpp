@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/csv_format.h"
+#include "errorfile/json_format.h"
+#include "errorfile/record_rules.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzzed_records.h"
-#include "tool/csv_format.h"
-#include "tool/json_format.h"
-#include "tool/record_rules.h"
 
 namespace {
 

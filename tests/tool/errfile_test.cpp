@@ -17,7 +17,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_child.h"
-#include "tool/error_file.h"
+#include "tool/tool_file.h"
 
 namespace {
 
@@ -77,7 +77,7 @@ class Errfile : public testing::Test {
   // Every record of a file, as stored, in number order.
   static std::vector<std::vector<std::uint8_t>> Records(const std::string& path) {
     std::vector<std::vector<std::uint8_t>> records;
-    ErrorFile file(path);
+    ToolFile file(path);
     EXPECT_TRUE(file.Open(true));
     for (bool more = file.First(); more; more = file.Next()) {
       records.emplace_back(file.Raw().begin(), file.Raw().end());
@@ -106,7 +106,7 @@ class Errfile : public testing::Test {
   // bytes as given, however long or odd.
   static void PutForeign(const std::string& path, std::int16_t number, const std::string& name,
                          const std::string& text) {
-    ErrorFile file(path);
+    ToolFile file(path);
     ASSERT_TRUE(file.Open(false));
     ASSERT_TRUE(file.Insert(ErrorRecord{number, "", ""}));
     auto* raw = file.Records().DataBuffer();
@@ -209,8 +209,10 @@ TEST_F(Errfile, SetRefusesWhatBreaksTheRulesAndWritesNothing) {
   } rows[] = {
       {{"1", "--name", std::string(81, 'n')}, "name is 81 characters long, at most 80"},
       {{"1", "--text", std::string(901, 't')}, "text is 901 characters long, at most 900"},
-      {{"1", "--name", "check \xE2\x9C\x93"}, "name holds a character"},
-      {{"1", "--text", "\xFF\xFE"}, "text holds a character"},
+      {{"1", "--name", "check \xE2\x9C\x93"}, "name holds \xE2\x9C\x93 (U+2713), a character"},
+      {{"1", "--text", "\xFF\xFE"}, "text is not UTF-8 (byte 0xFF at offset 0)"},
+      {{"1", "--name", "tab\tin"}, "name holds the control character \\t"},
+      {{"1", "--name", "\xC2\x81"}, "name holds the control character \\u0081"},
       {{"1", "--name", "two\nlines"}, "name holds a line break"},
       {{"40000", "--name", "big"}, "number '40000' is not a signed 16-bit integer"},
       {{"12a", "--name", "x"}, "number '12a'"},
@@ -312,7 +314,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
   ASSERT_EQ(Run({"set", path, "1", "--name", "GOOD", "--text", "fine"}).exitStatus, 0);
   EXPECT_EQ(Run({"check", path}).out, "1 record, 0 problems\n");
   {
-    ErrorFile file(path);
+    ToolFile file(path);
     ASSERT_TRUE(file.Open(false));
     ErrorRecord values{2, "BAD", "x"};
     ASSERT_TRUE(file.Insert(values));

@@ -2,9 +2,9 @@
 
 #include <sstream>
 
-#include "tool/c_header.h"
-#include "tool/csv_format.h"
-#include "tool/json_format.h"
+#include "errorfile/c_header.h"
+#include "errorfile/csv_format.h"
+#include "errorfile/json_format.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/file_chooser.h"
 #include "app/text_prompt.h"
@@ -112,11 +113,16 @@ class EditorWindow : public QMainWindow {
   std::optional<std::int16_t> ReadNumber() const;
   void ShowRecord();
   void ResetForm();
-  void StepCommand(std::int16_t operation);
+  void StepCommand(bool forward);
+  // The name's bytes as Save stores them; none when a character has none.
+  std::optional<std::string> NameToSave() const;
   // Load's calls for this number: the form shows the record when it is read.
   void LoadNumber(std::int16_t number);
 
   // Records menu.
+  // Every record, read through the Records window's handler; false when a
+  // call failed (reported by then).
+  bool Scan(std::vector<struct ScannedRecord>& records);
   void RefreshList();
   void LoadFromList(std::int16_t number);
 
@@ -136,8 +142,10 @@ class EditorWindow : public QMainWindow {
   std::unique_ptr<StatusHandler> handler_;
   std::unique_ptr<std::uint8_t[]> recordBuffer_;
   bool isNewRecord_ = true;
-  // The number of the record the form shows, after a Load, Next or Prev.
+  // The number and the name's bytes of the record the form shows, after a
+  // Load, Next or Prev.
   std::optional<std::int16_t> shownNumber_;
+  std::optional<std::string> shownName_;
 
   // The Records window reads through a handler of its own, which reports as
   // the form's does but takes the end of the file as the end of the list.
