@@ -3,9 +3,18 @@
 #include <algorithm>
 
 #include "errorfile/error_file_layout.h"
+#include "recfile/record_manager.h"
 
 bool ErrorFile::PathFits(const std::string& path) {
   return RecordFile::PathForRecordManager(path).has_value();
+}
+
+bool ErrorFile::MayWrite(const std::string& path) {
+  return MayWriteFile(path);
+}
+
+bool ErrorFile::IsTheFileOrBesideIt(const std::string& output, const std::string& path) {
+  return IsFileOrItsSideFile(output, path);
 }
 
 ErrorFile::ErrorFile(RecordFile& file) : file_(&file) {}

@@ -17,17 +17,13 @@ std::string BaseName(const CommandOptions& options) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The output would overwrite the file being read, or its journal.
+// The output would overwrite the file being read, or what is kept beside it.
 bool WritesOverTheFile(const CommandOptions& options) {
-  if (options.Output == "-") return false;
-  for (const char* suffix : {"", "-wal", "-shm"}) {
-    if (SameFile(options.Output, options.File + suffix)) {
-      Say("the output " + options.Output + " is the file being read (" + options.File + suffix +
-          "); nothing was written");
-      return true;
-    }
-  }
-  return false;
+  if (options.Output == "-" || !ErrorFile::IsTheFileOrBesideIt(options.Output, options.File))
+    return false;
+  Say("the output " + options.Output + " is the file being read (" + options.File +
+      ") or kept beside it; nothing was written");
+  return true;
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ void CheckReadsBack(const InputRows& read, const std::vector<ErrorRecord>& recor
     FUZZ_CHECK(row.Name == messages[i].Name);
     FUZZ_CHECK(row.Text == messages[i].Text);
     std::string problem;
-    const std::optional<ErrorRecord> imported = CheckRow(row, problem);
+    const std::optional<ErrorRecord> imported = RecordRules::CheckRow(row, problem);
     FUZZ_CHECK(imported.has_value() == PlainName(records[i].Name));
     if (!imported) continue;
     FUZZ_CHECK(imported->Number == records[i].Number);

@@ -31,6 +31,13 @@ class ErrorFile {
   // folder.
   static bool PathFits(const std::string& path);
 
+  // Whether this user may change the file at path, as the record manager
+  // keeps it (the file and what it makes beside it).
+  static bool MayWrite(const std::string& path);
+  // Whether output names the file at path or one the record manager keeps
+  // beside it, through any link: writing there would destroy the file.
+  static bool IsTheFileOrBesideIt(const std::string& output, const std::string& path);
+
   // Over file, which the caller keeps open or closed; its data buffer holds
   // at least ErrorRecordLength bytes.
   explicit ErrorFile(RecordFile& file);
