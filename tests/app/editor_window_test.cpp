@@ -338,6 +338,36 @@ TEST_F(WindowTest, FieldsTakeOnlyCharactersTheFileCanHold) {
   EXPECT_EQ(Window().TextField()->Text(), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D"));
 }
 
+// A name holds no control character, however it comes: a paste is refused
+// with the box that names it, a typed or composed one stays out. The text
+// takes them.
+TEST_F(WindowTest, ANameTakesNoControlCharacter) {
+  const QString pasted = QStringLiteral(
+      "A\tB\x1b"
+      "C");
+  FocusControl(C::NameEdit);
+  Type("ok");
+  QGuiApplication::clipboard()->setText(pasted);
+  platform_.Answer(platform::IDOK);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  EXPECT_EQ(platform_.Boxes()[0].text,
+            "The text holds a character that an error-message file cannot store: U+0009.");
+  for (const QString& control : {QStringLiteral("\x1b"), QStringLiteral("\u0081"),
+                                 QStringLiteral("\x7f"), QStringLiteral("\x07")})
+    TypeCharacter(control);
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("\u009d"));
+  QApplication::sendEvent(Window().NameField(), &compose);
+  EXPECT_EQ(Window().NameField()->text(), "ok");
+
+  FocusControl(C::TextEdit);
+  QGuiApplication::clipboard()->setText(pasted);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().TextField()->Text(), pasted);
+  EXPECT_EQ(platform_.Boxes().size(), 1u);
+}
+
 // A clipboard with nothing on it, as at the start of a desktop session, or
 // one whose owner has gone: every way of pasting leaves the fields alone.
 TEST_F(WindowTest, PastingAnEmptyClipboardChangesNothing) {
