@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/command_table.h"
 #include "app/file_chooser.h"
 #include "app/text_prompt.h"
 
@@ -47,9 +48,13 @@ class EditorWindow : public QMainWindow {
   // when it was changed. Saves nothing, keeps the change marks.
   bool CanClose();
 
-  // The two ways a command arrives; they never meet.
+  // The two ways a command arrives; they never meet. Each runs the row of
+  // Commands() for its source and id, when there is one and it is enabled.
   void MenuCommand(int id);
   void ControlNotification(int id);
+  // The menu items and the buttons, one row per command; the menu bar and
+  // the buttons are built from it.
+  static std::span<const CommandRow<EditorWindow>> Commands();
 
   void NewFileCommand();
   void OpenFileCommand();
@@ -95,8 +100,12 @@ class EditorWindow : public QMainWindow {
  private:
   void BuildMenu();
   void BuildForm();
-  QAction* AddMenuItem(class QMenu* menu, const char* text, int id);
+  // The Edit menu works on the field that last had the focus.
+  void CutCommand();
+  void CopyCommand();
+  void PasteCommand();
   void EditCommand(int id);
+  void ExitCommand();
   void TrackFocus(QWidget* now);
 
   // File commands.
@@ -129,8 +138,9 @@ class EditorWindow : public QMainWindow {
   NumberEdit* numberEdit_ = nullptr;
   NameEdit* nameEdit_ = nullptr;
   TabEdit* textEdit_ = nullptr;
+  // The edit fields and the labels; the buttons are the commands'.
   std::map<int, QWidget*> controls_;
-  std::map<int, QAction*> menuItems_;
+  std::unique_ptr<CommandTable<EditorWindow>> commands_;
   // The control that last had the focus; Edit menu commands act on it.
   QPointer<QWidget> focused_;
   QMetaObject::Connection focusTracking_;
