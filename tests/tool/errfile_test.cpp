@@ -506,6 +506,10 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
 
   PutForeign(path, 5, "A\tB\x1b[2J", "text\x1b]0;title\x07 end\tx");
   EXPECT_EQ(Run({"list", path}).out, "5\tA\\tB\\x1b[2J\n");
+  // Check names the record that breaks the rule.
+  const ProgramResult check = Run({"check", path});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_EQ(check.out, "5: the name holds the control character \\t\n1 record, 1 problem\n");
   EXPECT_EQ(Run({"show", path, "5"}).out, "A\\tB\\x1b[2J\ntext\\x1b]0;title\\x07 end\\tx\n");
   {
     TerminalChild terminal({testsupport::BuiltProgram("errfile"), "export", path},
