@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "field_composition.h"
 #include "file_characters.h"
 
 namespace {
@@ -77,15 +78,8 @@ void NameEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void NameEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!FirstRefusedCharacter(FormField::Name, event->commitString())) {
-    QLineEdit::inputMethodEvent(event);
-    return;
-  }
-  // The composition goes on; only the refused characters stay out.
-  QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-  QLineEdit::inputMethodEvent(&withoutCommit);
-  event->accept();
-  QApplication::beep();
+  TakeComposition(FormField::Name, event,
+                  [this](QInputMethodEvent* taken) { QLineEdit::inputMethodEvent(taken); });
 }
 
 void NameEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "field_composition.h"
 #include "file_characters.h"
 
 namespace {
@@ -104,15 +105,8 @@ void TabEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!FirstRefusedCharacter(FormField::Text, event->commitString())) {
-    QPlainTextEdit::inputMethodEvent(event);
-    return;
-  }
-  // The composition goes on; only the refused characters stay out.
-  QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-  QPlainTextEdit::inputMethodEvent(&withoutCommit);
-  event->accept();
-  QApplication::beep();
+  TakeComposition(FormField::Text, event,
+                  [this](QInputMethodEvent* taken) { QPlainTextEdit::inputMethodEvent(taken); });
 }
 
 void TabEdit::insertFromMimeData(const QMimeData* source) {
