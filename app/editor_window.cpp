@@ -4,7 +4,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QLabel>
-#include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTextDocument>
@@ -27,12 +26,6 @@ namespace {
 struct Place {
   int x, y, width, height;
 };
-
-QPushButton* MakeButton(QWidget* parent, const char* text, Place place) {
-  auto* button = new FormButton(QString::fromLatin1(text), parent);
-  button->setGeometry(place.x, place.y, place.width, place.height);
-  return button;
-}
 
 QLabel* MakeLabel(QWidget* parent, const char* text, QWidget* field, Place place) {
   auto* label = new QLabel(QString::fromLatin1(text), parent);
@@ -83,31 +76,10 @@ EditorWindow::~EditorWindow() {
 }
 
 void EditorWindow::BuildMenu() {
+  commands_ = std::make_unique<CommandTable<EditorWindow>>(*this, Commands());
   // Inside the window on every desktop, where the keyboard reaches it.
   menuBar()->setNativeMenuBar(false);
-  QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
-  AddMenuItem(file, "&New...", MenuId::FileNew);
-  AddMenuItem(file, "&Open...", MenuId::FileOpen);
-  AddMenuItem(file, "&Close", MenuId::FileClose);
-  file->addSeparator();
-  AddMenuItem(file, "E&xit", MenuId::FileExit);
-  QMenu* edit = menuBar()->addMenu(QStringLiteral("&Edit"));
-  // The keys behind the tab are shown only; no accelerator is bound.
-  AddMenuItem(edit, "&Cut\tShift+Del", MenuId::EditCut);
-  AddMenuItem(edit, "&Copy\tShift+Ins", MenuId::EditCopy);
-  AddMenuItem(edit, "&Paste\tCtrl+Ins", MenuId::EditPaste);
-  QMenu* records = menuBar()->addMenu(QStringLiteral("&Records"));
-  AddMenuItem(records, "&List...", MenuId::RecordsList);
-  AddMenuItem(records, "&Find...", MenuId::RecordsFind);
-  AddMenuItem(records, "&Delete", MenuId::RecordsDelete);
-}
-
-QAction* EditorWindow::AddMenuItem(QMenu* menu, const char* text, int id) {
-  QAction* action = menu->addAction(QString::fromLatin1(text));
-  action->setData(id);
-  connect(action, &QAction::triggered, this, [this, id] { MenuCommand(id); });
-  menuItems_[id] = action;
-  return action;
+  commands_->BuildMenus(menuBar());
 }
 
 void EditorWindow::BuildForm() {
@@ -140,23 +112,9 @@ void EditorWindow::BuildForm() {
   controls_[ControlId::NameEdit] = nameEdit_;
   controls_[ControlId::TextEdit] = textEdit_;
 
-  const struct {
-    int id;
-    const char* text;
-    Place place;
-  } buttons[] = {
-      {ControlId::SaveButton, "Save", {120, 365, 60, 30}},
-      {ControlId::LoadButton, "Load", {210, 365, 60, 30}},
-      {ControlId::ClearButton, "Clear", {300, 365, 60, 30}},
-      {ControlId::NextButton, "Next", {390, 365, 60, 30}},
-      {ControlId::PrevButton, "Prev", {480, 365, 60, 30}},
-  };
-  for (const auto& entry : buttons) {
-    QPushButton* button = MakeButton(form, entry.text, entry.place);
-    const int id = entry.id;
-    connect(button, &QPushButton::clicked, this, [this, id] { ControlNotification(id); });
-    controls_[id] = button;
-  }
+  commands_->BuildButtons(form, [](const QString& text, QWidget* parent) -> QPushButton* {
+    return new FormButton(text, parent);
+  });
   controls_[ControlId::NumberLabel] =
       MakeLabel(form, "Error Number :", numberEdit_, {10, 10, 110, 24});
   controls_[ControlId::NameLabel] = MakeLabel(form, "Error Name :", nameEdit_, {10, 50, 110, 24});
@@ -172,75 +130,44 @@ QLineEdit* EditorWindow::NameField() const {
 }
 
 QWidget* EditorWindow::Control(int id) const {
+  if (QPushButton* button = commands_->Button(id)) return button;
   const auto found = controls_.find(id);
   return found != controls_.end() ? found->second : nullptr;
 }
 
 QAction* EditorWindow::MenuItem(int id) const {
-  const auto found = menuItems_.find(id);
-  return found != menuItems_.end() ? found->second : nullptr;
+  return commands_->MenuItem(id);
 }
 
 void EditorWindow::MenuCommand(int id) {
-  switch (id) {
-    case MenuId::FileNew:
-      NewFileCommand();
-      break;
-    case MenuId::FileOpen:
-      OpenFileCommand();
-      break;
-    case MenuId::FileClose:
-      CloseFileCommand();
-      break;
-    case MenuId::FileExit:
-      close();
-      break;
-    case MenuId::EditCut:
-    case MenuId::EditCopy:
-    case MenuId::EditPaste:
-      EditCommand(id);
-      break;
-    case MenuId::RecordsList:
-      ListCommand();
-      break;
-    case MenuId::RecordsFind:
-      FindCommand();
-      break;
-    case MenuId::RecordsDelete:
-      DeleteCommand();
-      break;
-    default:
-      break;
-  }
+  commands_->Dispatch(CommandSource::Menu, id);
 }
 
 void EditorWindow::ControlNotification(int id) {
-  switch (id) {
-    case ControlId::SaveButton:
-      SaveCommand();
-      break;
-    case ControlId::LoadButton:
-      LoadCommand();
-      break;
-    case ControlId::ClearButton:
-      ClearCommand();
-      break;
-    case ControlId::NextButton:
-      NextCommand();
-      break;
-    case ControlId::PrevButton:
-      PrevCommand();
-      break;
-    default:
-      // The edit fields' notifications reach no handler.
-      break;
-  }
+  // The edit fields have no rows: their notifications reach no handler.
+  commands_->Dispatch(CommandSource::Button, id);
+}
+
+void EditorWindow::ExitCommand() {
+  close();
 }
 
 void EditorWindow::TrackFocus(QWidget* now) {
   // The menu bar takes the focus while it is worked by keyboard, and a
   // box's buttons take it while the box is up: neither is a control here.
   if (now == this || (now != nullptr && isAncestorOf(now) && now != menuBar())) focused_ = now;
+}
+
+void EditorWindow::CutCommand() {
+  EditCommand(MenuId::EditCut);
+}
+
+void EditorWindow::CopyCommand() {
+  EditCommand(MenuId::EditCopy);
+}
+
+void EditorWindow::PasteCommand() {
+  EditCommand(MenuId::EditPaste);
 }
 
 void EditorWindow::EditCommand(int id) {

@@ -3,6 +3,8 @@
 #include <QStringView>
 
 #include "errorfile/cp1252.h"
+#include "errorfile/record_rules.h"
+#include "errorfile/visible_text.h"
 
 namespace {
 
@@ -26,14 +28,15 @@ void ForEachCharacter(const QString& text, Visit visit) {
 
 }  // namespace
 
-bool FieldCanHold(char32_t character) {
-  return character != 0 && cp1252::CanHold(character);
+bool FieldMayHold(FormField field, char32_t character) {
+  return field == FormField::Name ? RecordRules::NameMayHold(character)
+                                  : RecordRules::TextMayHold(character);
 }
 
-std::optional<char32_t> FirstRefusedCharacter(const QString& text) {
+std::optional<char32_t> FirstRefusedCharacter(FormField field, const QString& text) {
   std::optional<char32_t> refused;
-  ForEachCharacter(text, [&refused](char32_t c) {
-    if (IsLineBreak(c) || FieldCanHold(c)) return true;
+  ForEachCharacter(text, [&](char32_t c) {
+    if (IsLineBreak(c) || FieldMayHold(field, c)) return true;
     refused = c;
     return false;
   });
@@ -41,15 +44,8 @@ std::optional<char32_t> FirstRefusedCharacter(const QString& text) {
 }
 
 QString RefusedCharacterMessage(char32_t character) {
-  const QString code =
-      QStringLiteral("U+%1").arg(static_cast<uint>(character), 4, 16, QChar(u'0')).toUpper();
-  // A control character or a lone surrogate half has no glyph to show.
-  const bool printable = character >= 0x20 && !(character >= 0x7F && character < 0xA0) &&
-                         !QChar::isSurrogate(character);
-  const QString shown =
-      printable ? QString::fromUcs4(&character, 1) + QStringLiteral(" (") + code + u')' : code;
   return QStringLiteral("The text holds a character that an error-message file cannot store: ") +
-         shown + u'.';
+         QString::fromStdString(RecordRules::CharacterName(character)) + u'.';
 }
 
 std::optional<std::string> ToFileBytes(const QString& text) {
@@ -60,10 +56,14 @@ QString FromFileBytes(std::string_view bytes) {
   return QString::fromStdString(cp1252::ToUtf8(bytes));
 }
 
+QString VisibleFromFileBytes(std::string_view bytes) {
+  return QString::fromStdString(Visible(cp1252::ToUtf8(bytes)));
+}
+
 QValidator::State FileCharacterValidator::validate(QString& input, int& /*position*/) const {
   bool holds = true;
   ForEachCharacter(input, [&holds](char32_t c) {
-    holds = !IsLineBreak(c) && FieldCanHold(c);
+    holds = !IsLineBreak(c) && FieldMayHold(FormField::Name, c);
     return holds;
   });
   return holds ? Acceptable : Invalid;

@@ -50,8 +50,7 @@ class ErrorFileDialog : public QFileDialog {
     }
     const QStringList files = selectedFiles();
     if (files.size() == 1 && !QFileInfo(files.first()).isDir() &&
-        !RecordFile::PathForRecordManager(
-            QFile::encodeName(QDir::cleanPath(files.first())).toStdString())) {
+        !ErrorFile::PathFits(QFile::encodeName(QDir::cleanPath(files.first())).toStdString())) {
       platform::MessageBox(this,
                            "The path of the file is too long: it may have at most " +
                                std::to_string(FileChooser::MaxPathLength) +

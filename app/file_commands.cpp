@@ -1,10 +1,5 @@
 // The File menu's New, Open and Close: they create, open, close and discard
 // the window's one RecordFile and never touch the form.
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "app/editor_window.h"
 #include "app/record_list_window.h"
 #include "errorfile/error_file.h"
@@ -24,18 +19,6 @@ std::optional<std::string> EditorWindow::ChooseFile(const char* caption, const c
   if (path) fileNameBuffer_ = *path;
   return path;
 }
-
-namespace {
-
-// Whether this user may change the file: the file itself, and its folder,
-// where the journal is made beside it.
-bool MayWrite(const std::string& path) {
-  const std::filesystem::path file = std::filesystem::absolute(path);
-  return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
-         faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) == 0;
-}
-
-}  // namespace
 
 void EditorWindow::DiscardFile() {
   if (!file_) return;
@@ -60,8 +43,7 @@ void EditorWindow::NewFileCommand() {
   if (!ChooseFile("File New", "BTRIEVE.ERR", FileChooser::Purpose::New)) return;
   DiscardFile();
   if (!MakeFile()) return;
-  CreateErrorFile(*file_);
-  if (file_->GetStatus() == 0) {
+  if (ErrorFile(*file_).Create()) {
     OpenMadeFile();
   } else {
     fileOpen_ = false;
@@ -69,14 +51,11 @@ void EditorWindow::NewFileCommand() {
 }
 
 void EditorWindow::OpenMadeFile() {
-  file_->Open(BTR_MODE_NORMAL, "");
-  fileOpen_ = file_->GetStatus() == 0;
-  if (fileOpen_) {
-    if (const std::optional<std::string> refusal = CloseIfNotAnErrorMessageFile(*file_)) {
-      fileOpen_ = false;
-      DiscardFile();
-      ShowInformation(*refusal);
-    }
+  ErrorFile opened(*file_);
+  fileOpen_ = opened.Open(false);
+  if (const std::optional<std::string> refusal = opened.LayoutRefusal()) {
+    DiscardFile();
+    ShowInformation(*refusal);
   }
   RefreshList();
 }
@@ -92,7 +71,7 @@ void EditorWindow::OpenFileCommand() {
   if (!MakeFile()) return;
   OpenMadeFile();
   // Told now rather than by the first Save's failure.
-  if (fileOpen_ && !MayWrite(fileNameBuffer_))
+  if (fileOpen_ && !ErrorFile::MayWrite(fileNameBuffer_))
     ShowInformation("The file is read-only: its records can be viewed, but not saved.");
 }
 

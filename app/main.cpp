@@ -8,6 +8,7 @@
 
 #include "app/editor_application.h"
 #include "recfile/allocation.h"
+#include "recman/seam.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
 int main() {
   previousHandler = qInstallMessageHandler(StartUpMessageHandler);
   InitializeRecordFileLayer();
+  InstallRecordManager(RecmanRecordManager());
   EditorApplication application("KANOLIX");
   qInstallMessageHandler(previousHandler);
   return application.Run();

@@ -4,10 +4,12 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
 
+#include "field_composition.h"
 #include "file_characters.h"
 
 namespace {
@@ -22,6 +24,21 @@ QString OnOneLine(QString text) {
   return text;
 }
 
+bool IsEditingKey(int key) {
+  switch (key) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 NameEdit::NameEdit(QWidget* parent) : QLineEdit(parent) {
@@ -34,7 +51,7 @@ void NameEdit::PasteFrom(QClipboard::Mode mode) {
   // One read of the clipboard: its owner may answer once and go.
   const QString text = OnOneLine(QGuiApplication::clipboard()->text(mode));
   if (text.isEmpty()) return;
-  if (const std::optional<char32_t> refused = FirstRefusedCharacter(text)) {
+  if (const std::optional<char32_t> refused = FirstRefusedCharacter(FormField::Name, text)) {
     emit Refused(*refused);
     return;
   }
@@ -48,15 +65,21 @@ void NameEdit::keyPressEvent(QKeyEvent* event) {
     return;
   }
   const QString typed = event->text();
-  const bool printing = !typed.isEmpty() && typed.front().unicode() >= 0x20 &&
-                        typed.front().unicode() != 0x7F &&
-                        (event->modifiers() & Qt::ControlModifier) == 0;
-  if (printing && FirstRefusedCharacter(typed)) {
+  // Keys that edit or move (Backspace, Return, Esc, ...) and Ctrl's
+  // shortcuts bring control characters too, but insert none.
+  const bool inserting = !typed.isEmpty() && !IsEditingKey(event->key()) &&
+                         (event->modifiers() & Qt::ControlModifier) == 0;
+  if (inserting && FirstRefusedCharacter(FormField::Name, typed)) {
     event->accept();
     QApplication::beep();
     return;
   }
   QLineEdit::keyPressEvent(event);
+}
+
+void NameEdit::inputMethodEvent(QInputMethodEvent* event) {
+  TakeComposition(FormField::Name, event,
+                  [this](QInputMethodEvent* taken) { QLineEdit::inputMethodEvent(taken); });
 }
 
 void NameEdit::mouseReleaseEvent(QMouseEvent* event) {

@@ -1,39 +1,33 @@
 // The five buttons: Save, Load, Clear, Next and Prev move records between
-// the form and the open file, always through the record buffer.
+// the form and the open file, through the core's operations on the window's
+// record file and its record buffer.
 #include <QLineEdit>
 #include <QTextDocument>
-#include <span>
 
 #include "app/editor_window.h"
 #include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
-#include "errorfile/error_record.h"
+#include "errorfile/error_file.h"
 #include "errorfile/number_text.h"
 #include "file_characters.h"
 #include "platform/platform.h"
-#include "recfile/record_file.h"
-
-namespace {
-
-std::span<std::uint8_t, ErrorRecordLength> RecordOf(std::uint8_t* buffer) {
-  return std::span<std::uint8_t, ErrorRecordLength>(buffer, ErrorRecordLength);
-}
-
-}  // namespace
 
 std::optional<std::int16_t> EditorWindow::ReadNumber() const {
   return NumberFromText(numberEdit_->text().toStdString());
 }
 
 void EditorWindow::ShowRecord() {
-  const ErrorRecord record = ErrorRecord::Read(RecordOf(recordBuffer_.get()));
+  const ErrorRecord record = ErrorFile(*file_).Current();
   // Texts set here clear the change marks: a loaded form counts as unchanged.
   numberEdit_->setText(QString::fromStdString(NumberToText(record.Number)));
-  nameEdit_->setText(FromFileBytes(record.Name));
+  nameEdit_->setText(VisibleFromFileBytes(record.Name));
   textEdit_->ShowText(FromFileBytes(record.Text));
   isNewRecord_ = false;
   shownNumber_ = record.Number;
+  // A name another program stored with a control character is shown with
+  // escapes; saved without a change to it, it keeps its own bytes.
+  shownName_ = record.Name;
 }
 
 void EditorWindow::ResetForm() {
@@ -43,6 +37,7 @@ void EditorWindow::ResetForm() {
   textEdit_->ShowText(QString());
   isNewRecord_ = true;
   shownNumber_.reset();
+  shownName_.reset();
   numberEdit_->setFocus(Qt::OtherFocusReason);
   numberEdit_->setSelection(0, 1);
 }
@@ -58,10 +53,12 @@ void EditorWindow::LoadCommand() {
 }
 
 void EditorWindow::LoadNumber(std::int16_t number) {
-  file_->BuildKey({ValueBytes(number)});
-  file_->GetRecord(BTR_OP_GET_EQUAL, 0);
-  if (file_->GetStatus() != 0) return;
-  ShowRecord();
+  if (ErrorFile(*file_).Read(number)) ShowRecord();
+}
+
+std::optional<std::string> EditorWindow::NameToSave() const {
+  if (shownName_ && !isNewRecord_ && !nameEdit_->isModified()) return shownName_;
+  return ToFileBytes(nameEdit_->text());
 }
 
 void EditorWindow::SaveCommand() {
@@ -71,7 +68,7 @@ void EditorWindow::SaveCommand() {
   }
   const std::optional<std::int16_t> number = ReadNumber();
   if (!number) return;
-  const std::optional<std::string> name = ToFileBytes(nameEdit_->text());
+  const std::optional<std::string> name = NameToSave();
   const std::optional<std::string> text = ToFileBytes(textEdit_->Text());
   if (!name || !text) {
     // The fields refuse such characters; a text set around them is not
@@ -80,33 +77,22 @@ void EditorWindow::SaveCommand() {
     return;
   }
 
+  ErrorFile records(*file_);
   const bool wasNewRecord = isNewRecord_;
-  if (isNewRecord_) {
-    // Whether the number exists: a missing one is expected, not reported.
-    file_->SetReporting(false);
-    file_->BuildKey({ValueBytes(*number)});
-    file_->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
-    file_->SetReporting(true);
-    if (file_->GetStatus() == 0) {
-      const int answer =
-          platform::MessageBox(this, "Do you want to overwrite?", "Record Already Exists",
-                               platform::MB_YESNO | platform::MB_ICONQUESTION);
-      // No button at all (the program is quitting) writes nothing.
-      if (answer != platform::IDYES) return;
-      isNewRecord_ = false;
-      // Reads the stored record so that the update finds its position.
-      file_->GetRecord(BTR_OP_GET_EQUAL, 0);
-    }
+  if (isNewRecord_ && records.Exists(*number)) {
+    const int answer =
+        platform::MessageBox(this, "Do you want to overwrite?", "Record Already Exists",
+                             platform::MB_YESNO | platform::MB_ICONQUESTION);
+    // No button at all (the program is quitting) writes nothing.
+    if (answer != platform::IDYES) return;
+    isNewRecord_ = false;
+    // Reads the stored record so that the update finds its position.
+    records.Read(*number);
   }
 
-  file_->ClearRecord();
-  ErrorRecord{*number, *name, *text}.Write(RecordOf(recordBuffer_.get()));
-  if (isNewRecord_)
-    file_->Insert();
-  else
-    file_->Update();
-
-  if (file_->GetStatus() != 0) {
+  const ErrorRecord values{*number, *name, *text};
+  const bool written = isNewRecord_ ? records.Insert(values) : records.Update(values);
+  if (!written) {
     // The write failed: what the user typed stays, to be saved again.
     isNewRecord_ = wasNewRecord;
     return;
@@ -115,20 +101,19 @@ void EditorWindow::SaveCommand() {
   RefreshList();
 }
 
-void EditorWindow::StepCommand(std::int16_t operation) {
+void EditorWindow::StepCommand(bool forward) {
   if (!CanClose()) return;
   if (!fileOpen_ || isNewRecord_) return;
-  file_->GetRecord(operation, 0);
-  if (file_->GetStatus() != 0) return;
-  ShowRecord();
+  ErrorFile records(*file_);
+  if (forward ? records.Next() : records.Previous()) ShowRecord();
 }
 
 void EditorWindow::NextCommand() {
-  StepCommand(BTR_OP_GET_NEXT);
+  StepCommand(true);
 }
 
 void EditorWindow::PrevCommand() {
-  StepCommand(BTR_OP_GET_PREVIOUS);
+  StepCommand(false);
 }
 
 void EditorWindow::ClearCommand() {

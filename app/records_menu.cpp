@@ -7,15 +7,19 @@
 #include "app/editor_window.h"
 #include "app/record_list_window.h"
 #include "app/record_scan.h"
+#include "errorfile/error_file.h"
 #include "errorfile/number_text.h"
 #include "file_characters.h"
 #include "platform/platform.h"
-#include "recfile/record_file.h"
 #include "record_search.h"
-#include "status/status_handler.h"
 
 void EditorWindow::SetTextPrompt(std::unique_ptr<TextPrompt> prompt) {
   prompt_ = std::move(prompt);
+}
+
+bool EditorWindow::Scan(std::vector<ScannedRecord>& records) {
+  // A failed reading has been reported by then.
+  return ScanRecords(fileNameBuffer_, *scanHandler_, records);
 }
 
 void EditorWindow::ListCommand() {
@@ -30,7 +34,7 @@ void EditorWindow::ListCommand() {
     connect(list_.get(), &RecordListWindow::RefreshRequested, this, [this] { RefreshList(); });
   }
   std::vector<ScannedRecord> records;
-  if (ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  if (!Scan(records)) return;
   list_->ShowRecords(std::move(records));
   list_->ShowFresh();
 }
@@ -39,7 +43,7 @@ void EditorWindow::RefreshList() {
   if (!list_ || !list_->isVisible()) return;
   std::vector<ScannedRecord> records;
   // A failed reading has been reported; the list keeps what it showed.
-  if (fileOpen_ && ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  if (fileOpen_ && !Scan(records)) return;
   list_->ShowRecords(std::move(records));
 }
 
@@ -59,7 +63,7 @@ void EditorWindow::FindCommand() {
   findText_ = *typed;
 
   std::vector<ScannedRecord> records;
-  if (ScanRecords(fileNameBuffer_, *scanHandler_, records) != BTR_SUCCESS) return;
+  if (!Scan(records)) return;
   const std::optional<std::string> bytes = ToFileBytes(*typed);
   const std::string needle = bytes ? FoldForSearch(*bytes) : std::string();
   const auto matches = [&](const ScannedRecord& record) {
@@ -98,8 +102,7 @@ void EditorWindow::DeleteCommand() {
   if (platform::MessageBox(this, question, "Delete Record",
                            platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
     return;
-  file_->Delete();
-  if (file_->GetStatus() != BTR_SUCCESS) return;
+  if (!ErrorFile(*file_).Delete()) return;
   ResetForm();
   RefreshList();
 }

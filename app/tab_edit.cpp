@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "field_composition.h"
 #include "file_characters.h"
 
 namespace {
@@ -95,7 +96,7 @@ bool TabEdit::event(QEvent* event) {
 
 void TabEdit::keyPressEvent(QKeyEvent* event) {
   const QString typed = event->text();
-  if (!typed.isEmpty() && FirstRefusedCharacter(typed)) {
+  if (!typed.isEmpty() && FirstRefusedCharacter(FormField::Text, typed)) {
     event->accept();
     QApplication::beep();
     return;
@@ -104,15 +105,8 @@ void TabEdit::keyPressEvent(QKeyEvent* event) {
 }
 
 void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (!FirstRefusedCharacter(event->commitString())) {
-    QPlainTextEdit::inputMethodEvent(event);
-    return;
-  }
-  // The composition goes on; only the refused characters stay out.
-  QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
-  QPlainTextEdit::inputMethodEvent(&withoutCommit);
-  event->accept();
-  QApplication::beep();
+  TakeComposition(FormField::Text, event,
+                  [this](QInputMethodEvent* taken) { QPlainTextEdit::inputMethodEvent(taken); });
 }
 
 void TabEdit::insertFromMimeData(const QMimeData* source) {
@@ -123,7 +117,7 @@ void TabEdit::insertFromMimeData(const QMimeData* source) {
   const QString text = source->text();
   if (text.isEmpty()) return;
   // A paste with a character the field may not hold is refused whole.
-  if (const std::optional<char32_t> refused = FirstRefusedCharacter(text)) {
+  if (const std::optional<char32_t> refused = FirstRefusedCharacter(FormField::Text, text)) {
     emit Refused(*refused);
     return;
   }
@@ -153,7 +147,7 @@ void TabEdit::EnforceLimits(int position, int added) {
   std::vector<int> refused;
   for (int i = end - 1; i >= begin; --i) {
     const QChar c = text[i];
-    if (!IsLineBreak(c) && !FieldCanHold(c.unicode())) refused.push_back(i);
+    if (!IsLineBreak(c) && !FieldMayHold(FormField::Text, c.unicode())) refused.push_back(i);
   }
   const int excess = Length() - static_cast<int>(refused.size()) - MaxLength;
   if (refused.empty() && excess <= 0) return;

@@ -13,6 +13,7 @@
 
 #include "environment.h"
 #include "recfile/allocation.h"
+#include "recman/seam.h"
 #include "summary_reporter.h"
 
 int main(int argc, char** argv) {
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
       folder != nullptr && *folder != '\0' ? folder : std::filesystem::temp_directory_path();
 
   InitializeRecordFileLayer();
+  InstallRecordManager(RecmanRecordManager());
   int qtArgc = 1;
   QApplication application(qtArgc, argv);
   const std::string filter = benchmark::GetBenchmarkFilter();

@@ -26,9 +26,9 @@ void AppendUtf8(std::string& out, char32_t c) {
   }
 }
 
-// Decodes one UTF-8 sequence at text[i], advancing i; none when malformed
-// (overlong forms and surrogates included).
-std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
+}  // namespace
+
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i) {
   const auto lead = static_cast<std::uint8_t>(text[i]);
   std::size_t extra = 0;
   char32_t c = 0;
@@ -55,8 +55,6 @@ std::optional<char32_t> NextUtf8(std::string_view text, std::size_t& i) {
   i += extra + 1;
   return c;
 }
-
-}  // namespace
 
 char32_t CharacterOf(std::uint8_t byte) {
   if (byte >= 0x80 && byte <= 0x9F) return HighControls[byte - 0x80u];
@@ -91,7 +89,7 @@ std::optional<std::string> FromUtf8(std::string_view utf8) {
       ++i;
     out.append(utf8.substr(run, i - run));
     if (i == utf8.size()) break;
-    const std::optional<char32_t> c = NextUtf8(utf8, i);
+    const std::optional<char32_t> c = DecodeUtf8(utf8, i);
     if (!c) return std::nullopt;
     const std::optional<std::uint8_t> byte = ByteOf(*c);
     if (!byte) return std::nullopt;

@@ -25,10 +25,14 @@ bool StatusHandler::HandleStatus(std::int16_t status, std::uint8_t operation,
     ResetRetries();
     return false;
   }
-  if ((status == BTR_RECORD_IN_USE || status == BTR_FILE_IN_USE) && retryCount_ < maxRetries_) {
+  if (IsBusyStatus(status) && retryCount_ < maxRetries_) {
     ++retryCount_;
     PauseBeforeRetry();
     return true;
+  }
+  if (passedOver_.Contains(code)) {
+    ResetRetries();
+    return false;
   }
   return ReportStatus(status, operation, fileName) == ReportDecision::Retry;
 }

@@ -7,15 +7,20 @@
 #include <string>
 
 #include "commands.h"
-#include "errorfile/error_record.h"
-#include "tool/error_file.h"
-#include "tool/message.h"
+#include "errorfile/formats.h"
+#include "tool/tool_file.h"
 
+// Whether the record manager can take path as it is or below the working
+// folder; says so on standard error when not.
+bool PathFits(const std::string& path);
+// The exit status for a file that would not open: 3 for another layout.
+ExitStatus OpenFailure(const ErrorFile& file);
 // The NUMBER of a command that reads or deletes one record; none, said,
 // when it is not a 16-bit number.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
-// --format, else from the other file's extension, else csv.
-std::string FormatOf(const CommandOptions& options, const std::string& otherFile);
+// --format, else the one the other file's extension names, else CSV; none,
+// said, when --format names a format that cannot do what is asked.
+const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing);
 // Reads the record of number: Done, or NoSuchRecord (said), or a failure
 // (reported).
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number);

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include "errorfile/formats.h"
+
 const char* const ExitStatusHelp =
     "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
     "usage or output that could not be written, 3 data refused by the rules (nothing written) "
@@ -7,10 +9,10 @@ const char* const ExitStatusHelp =
 
 namespace {
 
-std::string Joined(const std::vector<std::string>& words) {
+std::string Joined(const std::vector<std::string>& words, const char* between = " ") {
   std::string text;
   for (const std::string& word : words)
-    text += (text.empty() ? "" : " ") + word;
+    text += (text.empty() ? "" : between) + word;
   return text;
 }
 
@@ -26,8 +28,9 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   const auto number = [&](CLI::App* sub) {
     sub->add_option("NUMBER", options.Number, "the error number, -32768 to 32767")->required();
   };
-  const auto format = [&](CLI::App* sub, std::vector<std::string> values, const char* help) {
-    sub->add_option("--format", options.Format, help)->check(CLI::IsMember(values));
+  const auto format = [&](CLI::App* sub, std::vector<std::string> values, std::string help) {
+    sub->add_option("--format", options.Format, help + " (default: by extension, else csv)")
+        ->check(CLI::IsMember(values));
     choices[{sub->get_name(), "--format"}] = std::move(values);
   };
 
@@ -39,14 +42,14 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   set->add_option("--name", options.Name, "at most 80 characters, no control characters");
   set->add_option("--text", options.Text, "at most 900 characters; line breaks become blanks");
   number(add("delete", "delete one record", DeleteCommand));
-  CLI::App* exporter =
-      add("export", "write every record as CSV, JSON or a C header", ExportCommand);
-  format(exporter, {"csv", "json", "c-header"}, "csv, json or c-header");
+  CLI::App* exporter = add("export", "write every record in one of the formats", ExportCommand);
+  format(exporter, WritableFormatNames(), Joined(WritableFormatNames(), ", "));
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
-  importer->add_option("INPUT", options.Input, "CSV or JSON; - is standard input")->required();
-  format(importer, {"csv", "json"}, "csv or json (default: by extension)");
+  importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
+      ->required();
+  format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
   add("check", "check the file's records, keys and storage", CheckCommand);
 }

@@ -2,40 +2,36 @@
 
 #include "command_helpers.h"
 #include "errorfile/cp1252.h"
+#include "errorfile/record_rules.h"
+#include "errorfile/visible_text.h"
 #include "output.h"
-#include "recfile/record_file.h"
 #include "say.h"
-#include "tool/error_file.h"
-#include "tool/record_rules.h"
-#include "tool/visible_text.h"
 
 bool PathFits(const std::string& path) {
-  if (RecordFile::PathForRecordManager(path)) return true;
+  if (ErrorFile::PathFits(path)) return true;
   Say("path is longer than " + std::to_string(ErrorFile::MaxPathLength) + " characters: " + path);
   return false;
 }
 
 ExitStatus OpenFailure(const ErrorFile& file) {
-  return file.LayoutRefused() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
+  return file.LayoutRefusal() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
 }
 
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
   std::string problem;
-  const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
+  const std::optional<std::int16_t> number = RecordRules::CheckNumber(options.Number, problem);
   if (!number) Say(problem);
   return number;
 }
 
-std::string FormatOf(const CommandOptions& options, const std::string& otherFile) {
-  if (!options.Format.empty()) return options.Format;
-  const auto dot = otherFile.rfind('.');
-  const std::string extension = dot == std::string::npos ? "" : otherFile.substr(dot + 1);
-  if (extension == "json") return "json";
-  if (extension == "h") return "c-header";
-  return "csv";
-}
-
 namespace {
+
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
+}
 
 ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
   Say(options.File + " has no record " + std::to_string(number));
@@ -43,6 +39,17 @@ ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
 }
 
 }  // namespace
+
+const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing) {
+  const Format* format =
+      !options.Format.empty() ? FindFormat(options.Format) : FormatForPath(otherFile);
+  if (format == nullptr && options.Format.empty()) format = FindFormat("csv");
+  if (format != nullptr && (writing ? format->CanWrite() : format->CanRead())) return format;
+  Say(std::string("unknown ") + (writing ? "output" : "input") + " format " +
+      (format != nullptr ? std::string(format->Name) : options.Format) + " (" +
+      Listed(writing ? WritableFormatNames() : ReadableFormatNames()) + ")");
+  return nullptr;
+}
 
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number) {
   switch (file.Find(number)) {
@@ -58,37 +65,33 @@ ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16
 
 ExitStatus NewCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
+  ToolFile file(options.File);
   return file.Create() ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
 ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(true)) return OpenFailure(file);
-  if (!file.BeginReadTransaction()) return ExitStatus::RecordManagerFailure;
+  ToolFile file(options.File);
+  if (!file.OpenAndSay(true)) return OpenFailure(file);
   Output out;
   std::string line;
-  bool more = file.First();
-  for (; more && !out.Failed(); more = file.Next()) {
-    const ErrorRecord record = file.Current();
+  const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
     line = std::to_string(record.Number);
     line += '\t';
     line += Visible(cp1252::ToUtf8(record.Name));
     line += '\n';
     out.Write(line);
-  }
-  const bool read = !more && file.AtEnd();
-  file.EndTransaction();
+    return !out.Failed();
+  });
   if (!out.Finish()) return ExitStatus::BadUsage;
-  return read ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
+  return read == BTR_SUCCESS ? ExitStatus::Done : ExitStatus::RecordManagerFailure;
 }
 
 ExitStatus ShowCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(true)) return OpenFailure(file);
+  ToolFile file(options.File);
+  if (!file.OpenAndSay(true)) return OpenFailure(file);
   if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
     return read;
   const ErrorRecord record = file.Current();
@@ -101,17 +104,18 @@ ExitStatus ShowCommand(const CommandOptions& options) {
 ExitStatus SetCommand(const CommandOptions& options) {
   std::string problem;
   ErrorRecord values;
-  const std::optional<std::int16_t> number = CheckNumber(options.Number, problem);
+  const std::optional<std::int16_t> number = RecordRules::CheckNumber(options.Number, problem);
   std::optional<std::string> name, text;
-  if (number && options.Name) name = CheckName(*options.Name, problem);
-  if (number && problem.empty() && options.Text) text = CheckText(*options.Text, problem);
+  if (number && options.Name) name = RecordRules::CheckName(*options.Name, problem);
+  if (number && problem.empty() && options.Text)
+    text = RecordRules::CheckText(*options.Text, problem);
   if (!problem.empty()) {
     Say(problem + "; nothing was written");
     return ExitStatus::DataRefused;
   }
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(false)) return OpenFailure(file);
+  ToolFile file(options.File);
+  if (!file.OpenAndSay(false)) return OpenFailure(file);
   values.Number = *number;
   if (!name && !text) {
     const ErrorFile::Lookup found = file.Find(*number);
@@ -142,8 +146,8 @@ ExitStatus SetCommand(const CommandOptions& options) {
 ExitStatus DeleteCommand(const CommandOptions& options) {
   const std::optional<std::int16_t> number = NumberArgument(options);
   if (!number || !PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(false)) return OpenFailure(file);
+  ToolFile file(options.File);
+  if (!file.OpenAndSay(false)) return OpenFailure(file);
   ExitStatus read = ExitStatus::Done;
   const bool deleted = file.WhileOvertaken([&] {
     read = ReadRecord(file, options, *number);

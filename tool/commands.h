@@ -19,14 +19,6 @@ struct CommandOptions {
   bool Replace = false;
 };
 
-class ErrorFile;
-
-// Whether the record manager can take path as it is or below the working
-// folder; says so on standard error when not.
-bool PathFits(const std::string& path);
-// The exit status for a file that would not open: 3 for another layout.
-ExitStatus OpenFailure(const ErrorFile& file);
-
 ExitStatus NewCommand(const CommandOptions& options);
 ExitStatus ListCommand(const CommandOptions& options);
 ExitStatus ShowCommand(const CommandOptions& options);

@@ -16,12 +16,9 @@
 
 #include "command_helpers.h"
 #include "commands.h"
+#include "errorfile/checked_rows.h"
 #include "progress_bar.h"
 #include "say.h"
-#include "tool/checked_rows.h"
-#include "tool/csv_format.h"
-#include "tool/error_file.h"
-#include "tool/json_format.h"
 
 namespace {
 
@@ -67,16 +64,12 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
 }  // namespace
 
 ExitStatus ImportCommand(const CommandOptions& options) {
-  const std::string format = FormatOf(options, options.Input);
-  // The parser has checked --format; an input named .h still guesses a C
-  // header, which is only ever written.
-  if (format != "csv" && format != "json") {
-    Say("unknown input format " + format + " (csv or json)");
-    return ExitStatus::BadUsage;
-  }
+  // An input named .h still guesses a C header, which is only ever written.
+  const Format* format = FormatOf(options, options.Input, false);
+  if (format == nullptr) return ExitStatus::BadUsage;
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
-  ErrorFile file(options.File);
-  if (!file.Open(false)) return OpenFailure(file);
+  ToolFile file(options.File);
+  if (!file.OpenAndSay(false)) return OpenFailure(file);
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
@@ -95,11 +88,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  if (format == "json") {
-    ReadJson(source, rows);
-  } else {
-    ReadCsv(source, rows);
-  }
+  format->Read(source, rows);
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;

@@ -10,6 +10,7 @@
 
 #include "command_line.h"
 #include "recfile/allocation.h"
+#include "recman/seam.h"
 
 namespace {
 
@@ -49,6 +50,7 @@ bool ReportUnknownCommand(int argc, char** argv, const CommandLine& line) {
 int main(int argc, char** argv) {
   FillClosedStandardStreams();
   InitializeRecordFileLayer();
+  InstallRecordManager(RecmanRecordManager());
   CLI::App app{
       "Keeps error-message files: one record per error number, with a name of up to 80 "
       "characters and a text of up to 900.",

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "tool/visible_text.h"
+#include "errorfile/visible_text.h"
 
 void Say(const std::string& text) {
   std::fprintf(stderr, "errfile: %s\n", Visible(text).c_str());

@@ -5,24 +5,14 @@
 #include <cstdio>
 #include <string>
 
-#include "tool/visible_text.h"
+#include "errorfile/visible_text.h"
 
 ToolStatusHandler::ToolStatusHandler(ErrorReporter* reporter)
     : StatusHandler(reporter), terminal_(isatty(STDERR_FILENO) == 1) {}
 
 bool ToolStatusHandler::HandleStatus(std::int16_t status, std::uint8_t operation,
                                      const FileNameString& fileName) {
-  if ((expected_ && status == *expected_) ||
-      (passOverChanges_ && (status == BTR_RECORD_CHANGED || status == BTR_DUPLICATE_KEY))) {
-    ResetRetries();
-    return false;
-  }
-  const bool busy = status == BTR_RECORD_IN_USE || status == BTR_FILE_IN_USE;
-  if (quiet_ && status != BTR_SUCCESS && (!busy || RetryCount() >= MaxRetries())) {
-    ResetRetries();
-    return false;
-  }
-  if (busy && Enabled()) {
+  if (IsBusyStatus(status) && Enabled()) {
     const std::string name = Visible(fileName.View());
     const unsigned seconds = RetryDelay() / 1000u;
     if (RetryCount() < MaxRetries()) {

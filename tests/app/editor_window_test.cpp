@@ -5,9 +5,12 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <map>
+#include <span>
 
 #include "app/form_ids.h"
 #include "app/number_edit.h"
@@ -109,6 +112,58 @@ TEST_F(WindowTest, MenuItems) {
   EXPECT_EQ(popups[0]->text(), "&File");
   EXPECT_EQ(popups[1]->text(), "&Edit");
   EXPECT_EQ(popups[2]->text(), "&Records");
+}
+
+// Every row of the window's commands has its item on the menu bar or its
+// button on the form, and nothing is built there without a row.
+TEST_F(WindowTest, EveryCommandHasItsItemOrButton) {
+  const std::span<const CommandRow<EditorWindow>> rows = EditorWindow::Commands();
+  struct Built {
+    QAction* item;
+    QString popup;
+    bool afterSeparator;
+  };
+  std::map<int, Built> items;
+  for (QAction* popup : Window().menuBar()->actions()) {
+    bool separator = false;
+    for (QAction* item : popup->menu()->actions()) {
+      if (item->isSeparator()) {
+        separator = true;
+        continue;
+      }
+      const int id = item->data().toInt();
+      EXPECT_TRUE(items.emplace(id, Built{item, popup->text(), separator}).second)
+          << "two items with the id " << id;
+      separator = false;
+    }
+  }
+  const QList<QPushButton*> buttons = Window().centralWidget()->findChildren<QPushButton*>();
+
+  std::size_t menuRows = 0;
+  qsizetype buttonRows = 0;
+  for (const CommandRow<EditorWindow>& row : rows) {
+    EXPECT_EQ(FindCommandRow(rows, row.source, row.id), &row) << row.text << ": its id is taken";
+    if (row.source == CommandSource::Menu) {
+      ++menuRows;
+      const auto built = items.find(row.id);
+      ASSERT_NE(built, items.end()) << row.text << " is not on the menu bar";
+      EXPECT_EQ(built->second.item, Window().MenuItem(row.id)) << row.text;
+      EXPECT_EQ(built->second.item->text(), row.text);
+      EXPECT_EQ(built->second.popup, row.menu) << row.text;
+      EXPECT_EQ(built->second.afterSeparator, row.separatorAbove) << row.text;
+    } else {
+      auto* button = qobject_cast<QPushButton*>(Control(row.id));
+      ASSERT_NE(button, nullptr) << row.text;
+      ASSERT_LT(buttonRows, buttons.size());
+      EXPECT_EQ(buttons.at(buttonRows++), button) << row.text << ": buttons stand in row order";
+      EXPECT_EQ(button->text(), row.text);
+      EXPECT_EQ(button->geometry(), row.place) << row.text;
+    }
+  }
+  EXPECT_EQ(items.size(), menuRows) << "an item without a row";
+  EXPECT_EQ(buttons.size(), buttonRows) << "a button without a row";
+  // The Error Number field shares its id with the menu's Close.
+  EXPECT_EQ(FindCommandRow(rows, CommandSource::Button, C::NumberEdit), nullptr);
 }
 
 TEST_F(WindowTest, TabAndShiftTabGoRoundTheWholeOrder) {
@@ -336,6 +391,36 @@ TEST_F(WindowTest, FieldsTakeOnlyCharactersTheFileCanHold) {
   compose.setCommitString(QStringLiteral("\u4E2D"));
   QApplication::sendEvent(Window().TextField(), &compose);
   EXPECT_EQ(Window().TextField()->Text(), QStringLiteral("ok\u00E9\u20AC\u201Cq\u201D"));
+}
+
+// A name holds no control character, however it comes: a paste is refused
+// with the box that names it, a typed or composed one stays out. The text
+// takes them.
+TEST_F(WindowTest, ANameTakesNoControlCharacter) {
+  const QString pasted = QStringLiteral(
+      "A\tB\x1b"
+      "C");
+  FocusControl(C::NameEdit);
+  Type("ok");
+  QGuiApplication::clipboard()->setText(pasted);
+  platform_.Answer(platform::IDOK);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  EXPECT_EQ(platform_.Boxes()[0].text,
+            "The text holds a character that an error-message file cannot store: U+0009.");
+  for (const QString& control : {QStringLiteral("\x1b"), QStringLiteral("\u0081"),
+                                 QStringLiteral("\x7f"), QStringLiteral("\x07")})
+    TypeCharacter(control);
+  QInputMethodEvent compose;
+  compose.setCommitString(QStringLiteral("\u009d"));
+  QApplication::sendEvent(Window().NameField(), &compose);
+  EXPECT_EQ(Window().NameField()->text(), "ok");
+
+  FocusControl(C::TextEdit);
+  QGuiApplication::clipboard()->setText(pasted);
+  Window().MenuItem(MenuId::EditPaste)->trigger();
+  EXPECT_EQ(Window().TextField()->Text(), pasted);
+  EXPECT_EQ(platform_.Boxes().size(), 1u);
 }
 
 // A clipboard with nothing on it, as at the start of a desktop session, or

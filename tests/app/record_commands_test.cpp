@@ -442,6 +442,30 @@ TEST_F(RecordCommands, RecordsThisSystemDidNotWriteAreShownCut) {
   EXPECT_EQ(records[0][983], 0);
 }
 
+// A name that another program stored with control characters shows them as
+// escapes; saved unchanged it keeps its bytes, and an edit stores what the
+// field shows.
+TEST_F(RecordCommands, AForeignNameWithControlCharactersShowsThemEscaped) {
+  const RecordBytes foreign = RecordOf(7,
+                                       "A\tB\x1b"
+                                       "C\x81",
+                                       "text");
+  apptest::InsertRaw(path_, foreign);
+  Load("7");
+  EXPECT_EQ(Window().NameField()->text(), QStringLiteral("A\\tB\\x1bC\\u0081"));
+  EXPECT_FALSE(Window().IsModified());
+  Click(C::SaveButton);
+  EXPECT_EQ(ReadRecords(path_), std::vector<RecordBytes>{foreign});
+
+  Load("7");
+  FocusControl(C::NameEdit);
+  Press(Qt::Key_End);
+  Type("!");
+  Click(C::SaveButton);
+  EXPECT_EQ(ReadRecords(path_),
+            std::vector<RecordBytes>{RecordOf(7, "A\\tB\\x1bC\\u0081!", "text")});
+}
+
 TEST_F(RecordCommands, TextsTheFileCannotHoldAreNotStored) {
   // Set from outside the fields' checks, so only Save stands in the way.
   Window().NumberField()->setText(QStringLiteral("1"));

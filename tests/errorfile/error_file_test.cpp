@@ -1,4 +1,4 @@
-#include "errorfile/error_file.h"
+#include "errorfile/error_file_layout.h"
 
 #include <gtest/gtest.h>
 

@@ -21,11 +21,11 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/c_header.h"
+#include "errorfile/record_rules.h"
 #include "tests/fuzz/c_header_reading.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzzed_records.h"
-#include "tool/c_header.h"
-#include "tool/record_rules.h"
 
 extern char** environ;
 

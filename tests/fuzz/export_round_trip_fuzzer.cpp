@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/csv_format.h"
+#include "errorfile/json_format.h"
+#include "errorfile/record_rules.h"
 #include "tests/fuzz/fuzz_support.h"
 #include "tests/fuzz/fuzzed_records.h"
-#include "tool/csv_format.h"
-#include "tool/json_format.h"
-#include "tool/record_rules.h"
 
 namespace {
 
@@ -43,7 +43,7 @@ void CheckReadsBack(const InputRows& read, const std::vector<ErrorRecord>& recor
     FUZZ_CHECK(row.Name == messages[i].Name);
     FUZZ_CHECK(row.Text == messages[i].Text);
     std::string problem;
-    const std::optional<ErrorRecord> imported = CheckRow(row, problem);
+    const std::optional<ErrorRecord> imported = RecordRules::CheckRow(row, problem);
     FUZZ_CHECK(imported.has_value() == PlainName(records[i].Name));
     if (!imported) continue;
     FUZZ_CHECK(imported->Number == records[i].Number);

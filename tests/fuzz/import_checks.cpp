@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/checked_rows.h"
 #include "errorfile/error_record.h"
+#include "errorfile/record_rules.h"
 #include "tests/fuzz/fuzz_support.h"
-#include "tool/checked_rows.h"
-#include "tool/record_rules.h"
 
 namespace fuzzsupport {
 namespace {

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string_view>
 
-#include "tool/input_source.h"
-#include "tool/message.h"
+#include "errorfile/input_source.h"
+#include "errorfile/message.h"
 
 namespace fuzzsupport {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "errorfile/json_format.h"
 #include "tests/fuzz/import_checks.h"
-#include "tool/json_format.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   fuzzsupport::CheckImport(std::string_view(reinterpret_cast<const char*>(data), size), ReadJson,

@@ -15,7 +15,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
-#include "tool/error_file.h"
+#include "tool/tool_file.h"
 
 namespace {
 
@@ -232,7 +232,7 @@ std::int16_t OvertakeEveryUpdate(std::uint16_t operation, void* block, void* dat
 TEST_F(Colleagues, ARecordThatNeverStaysTheSameIsReportedOnce) {
   overtakingPath = path_;
   overtakingWrites = 0;
-  ErrorFile file(path_);
+  ToolFile file(path_);
   ASSERT_TRUE(file.Open(false));
   testing::internal::CaptureStderr();
   bool written = true;

@@ -18,7 +18,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_child.h"
-#include "tool/error_file.h"
+#include "tool/tool_file.h"
 
 namespace {
 
@@ -78,7 +78,7 @@ class Errfile : public testing::Test {
   // Every record of a file, as stored, in number order.
   static std::vector<std::vector<std::uint8_t>> Records(const std::string& path) {
     std::vector<std::vector<std::uint8_t>> records;
-    ErrorFile file(path);
+    ToolFile file(path);
     EXPECT_TRUE(file.Open(true));
     for (bool more = file.First(); more; more = file.Next()) {
       records.emplace_back(file.Raw().begin(), file.Raw().end());
@@ -107,7 +107,7 @@ class Errfile : public testing::Test {
   // bytes as given, however long or odd.
   static void PutForeign(const std::string& path, std::int16_t number, const std::string& name,
                          const std::string& text) {
-    ErrorFile file(path);
+    ToolFile file(path);
     ASSERT_TRUE(file.Open(false));
     ASSERT_TRUE(file.Insert(ErrorRecord{number, "", ""}));
     auto* raw = file.Records().DataBuffer();
@@ -210,8 +210,10 @@ TEST_F(Errfile, SetRefusesWhatBreaksTheRulesAndWritesNothing) {
   } rows[] = {
       {{"1", "--name", std::string(81, 'n')}, "name is 81 characters long, at most 80"},
       {{"1", "--text", std::string(901, 't')}, "text is 901 characters long, at most 900"},
-      {{"1", "--name", "check \xE2\x9C\x93"}, "name holds a character"},
-      {{"1", "--text", "\xFF\xFE"}, "text holds a character"},
+      {{"1", "--name", "check \xE2\x9C\x93"}, "name holds \xE2\x9C\x93 (U+2713), a character"},
+      {{"1", "--text", "\xFF\xFE"}, "text is not UTF-8 (byte 0xFF at offset 0)"},
+      {{"1", "--name", "tab\tin"}, "name holds the control character \\t"},
+      {{"1", "--name", "\xC2\x81"}, "name holds the control character \\u0081"},
       {{"1", "--name", "two\nlines"}, "name holds a line break"},
       {{"40000", "--name", "big"}, "number '40000' is not a signed 16-bit integer"},
       {{"12a", "--name", "x"}, "number '12a'"},
@@ -313,7 +315,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
   ASSERT_EQ(Run({"set", path, "1", "--name", "GOOD", "--text", "fine"}).exitStatus, 0);
   EXPECT_EQ(Run({"check", path}).out, "1 record, 0 problems\n");
   {
-    ErrorFile file(path);
+    ToolFile file(path);
     ASSERT_TRUE(file.Open(false));
     ErrorRecord values{2, "BAD", "x"};
     ASSERT_TRUE(file.Insert(values));
@@ -505,6 +507,10 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
 
   PutForeign(path, 5, "A\tB\x1b[2J", "text\x1b]0;title\x07 end\tx");
   EXPECT_EQ(Run({"list", path}).out, "5\tA\\tB\\x1b[2J\n");
+  // Check names the record that breaks the rule.
+  const ProgramResult check = Run({"check", path});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_EQ(check.out, "5: the name holds the control character \\t\n1 record, 1 problem\n");
   EXPECT_EQ(Run({"show", path, "5"}).out, "A\\tB\\x1b[2J\ntext\\x1b]0;title\\x07 end\\tx\n");
   {
     TerminalChild terminal({testsupport::BuiltProgram("errfile"), "export", path},

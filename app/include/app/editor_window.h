@@ -14,7 +14,9 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "app/command_table.h"
 #include "app/file_chooser.h"
 #include "app/text_prompt.h"
 
@@ -46,9 +48,13 @@ class EditorWindow : public QMainWindow {
   // when it was changed. Saves nothing, keeps the change marks.
   bool CanClose();
 
-  // The two ways a command arrives; they never meet.
+  // The two ways a command arrives; they never meet. Each runs the row of
+  // Commands() for its source and id, when there is one and it is enabled.
   void MenuCommand(int id);
   void ControlNotification(int id);
+  // The menu items and the buttons, one row per command; the menu bar and
+  // the buttons are built from it.
+  static std::span<const CommandRow<EditorWindow>> Commands();
 
   void NewFileCommand();
   void OpenFileCommand();
@@ -94,8 +100,12 @@ class EditorWindow : public QMainWindow {
  private:
   void BuildMenu();
   void BuildForm();
-  QAction* AddMenuItem(class QMenu* menu, const char* text, int id);
+  // The Edit menu works on the field that last had the focus.
+  void CutCommand();
+  void CopyCommand();
+  void PasteCommand();
   void EditCommand(int id);
+  void ExitCommand();
   void TrackFocus(QWidget* now);
 
   // File commands.
@@ -112,19 +122,25 @@ class EditorWindow : public QMainWindow {
   std::optional<std::int16_t> ReadNumber() const;
   void ShowRecord();
   void ResetForm();
-  void StepCommand(std::int16_t operation);
+  void StepCommand(bool forward);
+  // The name's bytes as Save stores them; none when a character has none.
+  std::optional<std::string> NameToSave() const;
   // Load's calls for this number: the form shows the record when it is read.
   void LoadNumber(std::int16_t number);
 
   // Records menu.
+  // Every record, read through the Records window's handler; false when a
+  // call failed (reported by then).
+  bool Scan(std::vector<struct ScannedRecord>& records);
   void RefreshList();
   void LoadFromList(std::int16_t number);
 
   NumberEdit* numberEdit_ = nullptr;
   NameEdit* nameEdit_ = nullptr;
   TabEdit* textEdit_ = nullptr;
+  // The edit fields and the labels; the buttons are the commands'.
   std::map<int, QWidget*> controls_;
-  std::map<int, QAction*> menuItems_;
+  std::unique_ptr<CommandTable<EditorWindow>> commands_;
   // The control that last had the focus; Edit menu commands act on it.
   QPointer<QWidget> focused_;
   QMetaObject::Connection focusTracking_;
@@ -136,8 +152,10 @@ class EditorWindow : public QMainWindow {
   std::unique_ptr<StatusHandler> handler_;
   std::unique_ptr<std::uint8_t[]> recordBuffer_;
   bool isNewRecord_ = true;
-  // The number of the record the form shows, after a Load, Next or Prev.
+  // The number and the name's bytes of the record the form shows, after a
+  // Load, Next or Prev.
   std::optional<std::int16_t> shownNumber_;
+  std::optional<std::string> shownName_;
 
   // The Records window reads through a handler of its own, which reports as
   // the form's does but takes the end of the file as the end of the list.

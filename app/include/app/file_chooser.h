@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "recfile/record_file.h"
+#include "errorfile/error_file.h"
 
 class QWidget;
 
@@ -16,7 +16,7 @@ class FileChooser {
  public:
   // The longest path the record manager takes; a longer one is taken below
   // the working folder, where it lies there and fits.
-  static constexpr std::size_t MaxPathLength = RecordFile::MaxPathLength;
+  static constexpr std::size_t MaxPathLength = ErrorFile::MaxPathLength;
 
   enum class Purpose {
     New,   // the file need not exist, and an existing one is not questioned

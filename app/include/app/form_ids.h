@@ -1,7 +1,7 @@
-// The identifiers of the main window's controls and menu commands. They
-// route the commands: menu commands and control notifications are
-// dispatched apart, so the menu's Close (101) never meets the Error Number
-// field (also 101).
+// The identifiers of the main window's controls and menu commands; the rows
+// of EditorWindow::Commands() bind them to their handlers. Menu commands
+// and control notifications are looked up apart, so the menu's Close (101)
+// never meets the Error Number field (also 101).
 #pragma once
 
 namespace ControlId {

@@ -1,8 +1,8 @@
 // NameEdit: the Error Name field, one line of at most 80 characters, each
-// one the file can hold. A paste (keys, Edit menu, context menu or middle
+// one a name may hold (no control character). A paste (keys, Edit menu, context menu or middle
 // click) comes in on one line, its line breaks as blanks; one holding a
 // character the file cannot store is refused whole and named through
-// Refused. A typed one gets the platform's beep.
+// Refused. A typed or composed one gets the platform's beep.
 #pragma once
 
 #include <QClipboard>
@@ -25,6 +25,7 @@ class NameEdit : public QLineEdit {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
 };

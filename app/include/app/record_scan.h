@@ -16,7 +16,7 @@ struct ScannedRecord {
   std::string Folded;  // name and text, folded for searching (record_search.h)
 };
 
-// 0 with every record in records, or the status of the call that failed
-// (reported by then).
-std::int16_t ScanRecords(const std::string& path, StatusHandler& handler,
-                         std::vector<ScannedRecord>& records);
+// True with every record in records; false when a call failed (reported by
+// then).
+bool ScanRecords(const std::string& path, StatusHandler& handler,
+                 std::vector<ScannedRecord>& records);

@@ -27,6 +27,10 @@ inline bool CanHold(char32_t character) {
 // The bytes as UTF-8 text; never fails.
 std::string ToUtf8(std::string_view bytes);
 
+// Decodes the UTF-8 sequence at text[i], advancing i past it; none when it
+// is malformed (overlong forms and surrogates included). i < text.size().
+std::optional<char32_t> DecodeUtf8(std::string_view text, std::size_t& i);
+
 // The UTF-8 text as bytes; none when the text is not valid UTF-8 or holds a
 // character that the file cannot hold.
 std::optional<std::string> FromUtf8(std::string_view utf8);

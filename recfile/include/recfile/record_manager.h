@@ -1,26 +1,61 @@
-// The record file layer's one way to the record manager. Tests put a
-// scripted record manager in the real one's place with ScopedRecordManager.
+// The record file layer's one way to a record manager: a table of what the
+// layer and the core above it ask of one, installed once by the program at
+// start-up (the engine's own table: recman/seam.h, Vellumcraft::recman_seam)
+// as platform::InstallServices installs the window system's. Tests put a
+// scripted record manager in its place with ScopedRecordManager.
+//
+// Until a table is installed every call answers BTR_RECORD_MANAGER_INACTIVE
+// and every question no. One thread installs; calls may come from any.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 using RecordManagerEntry = std::int16_t (*)(std::uint16_t operation, void* positionBlock,
                                             void* dataBuffer, std::uint16_t* dataLength,
                                             void* keyBuffer, std::uint8_t keyLength,
                                             std::int8_t keyNumber);
 
-// Calls the record manager in force: BTRCALL unless a test replaced it.
+struct RecordManager {
+  // The entry point, with BTRCALL's contract (recman/btrcall.h).
+  RecordManagerEntry Call = nullptr;
+  // The storage's own check of the file at path, which it changes nothing
+  // of: BTR_SUCCESS; BTR_FILE_DAMAGED with the problems, a line each, in
+  // report; or the status an open would answer.
+  std::function<std::int16_t(const std::string& path, std::string& report)> Verify;
+  // Whether this user may change the file at path: the file itself and
+  // whatever the record manager keeps beside it.
+  std::function<bool(const std::string& path)> MayWrite;
+  // Whether output names the file at path or one of the files the record
+  // manager keeps beside it, through any link.
+  std::function<bool(const std::string& output, const std::string& path)> IsFileOrItsSideFile;
+};
+
+// Installs the program's record manager; members left empty keep the ones
+// installed before. Scopes in force keep their replacements.
+void InstallRecordManager(RecordManager manager);
+
+// The installed record manager's calls, as the layer and the core make them.
 std::int16_t CallRecordManager(std::uint16_t operation, void* positionBlock, void* dataBuffer,
                                std::uint16_t* dataLength, void* keyBuffer, std::uint8_t keyLength,
                                std::int8_t keyNumber);
+std::int16_t VerifyStorage(const std::string& path, std::string& report);
+bool MayWriteFile(const std::string& path);
+bool IsFileOrItsSideFile(const std::string& output, const std::string& path);
 
+// Replaces the record manager for its lifetime, over whatever is installed;
+// members left empty keep the ones in force. Scopes nest and end in reverse
+// order.
 class ScopedRecordManager {
  public:
+  explicit ScopedRecordManager(RecordManager replacement);
+  // Only the entry point replaced.
   explicit ScopedRecordManager(RecordManagerEntry entry);
   ~ScopedRecordManager();
   ScopedRecordManager(const ScopedRecordManager&) = delete;
   ScopedRecordManager& operator=(const ScopedRecordManager&) = delete;
 
  private:
-  RecordManagerEntry previous_;
+  RecordManager previous_;
 };

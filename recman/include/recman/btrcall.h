@@ -218,6 +218,9 @@ BTR_DEFINE(int16_t, BTR_INVALID_FILE_NAME, 11)   /* no ending zero, empty, a fol
 BTR_DEFINE(int16_t, BTR_FILE_NOT_FOUND, 12)
 BTR_DEFINE(int16_t, BTR_DISK_FULL, 18)
 BTR_DEFINE(int16_t, BTR_FILE_DAMAGED, 19) /* the storage check found faults */
+/* Never answered by the engine: a caller's seam answers it while no record
+ * manager is in place. */
+BTR_DEFINE(int16_t, BTR_RECORD_MANAGER_INACTIVE, 20)
 BTR_DEFINE(int16_t, BTR_KEY_BUFFER_TOO_SHORT, 21)
 BTR_DEFINE(int16_t, BTR_DATA_BUFFER_TOO_SHORT, 22) /* or a wrong record length */
 BTR_DEFINE(int16_t, BTR_PAGE_SIZE_ERROR, 24)

@@ -4,7 +4,8 @@
 // Busy records and files (84, 85) are retried after a pause, at most
 // MaxRetries times in a row; any other handled status is reported through
 // the ErrorReporter, whose Retry repeats the call and whose Abort posts the
-// quit request with code 999. Everything else passes back unreported.
+// quit request with code 999, unless the caller has asked for it to be
+// passed over. Everything else passes back unreported.
 //
 // One thread: the handler is used from the GUI thread only.
 #pragma once
@@ -15,6 +16,11 @@
 #include "status/counted_string.h"
 #include "status/error_reporter.h"
 #include "status/status_set.h"
+
+// Whether the status says that another program holds the record or the file.
+constexpr bool IsBusyStatus(std::int16_t status) {
+  return status == BTR_RECORD_IN_USE || status == BTR_FILE_IN_USE;
+}
 
 class StatusHandler {
  public:
@@ -42,6 +48,11 @@ class StatusHandler {
   void AddStatuses(const StatusSet& statuses);
   void SetEnabled(bool on);
   void ResetRetries();
+  // The statuses answered false without a report, for a caller that expects
+  // them or words them itself; a busy one is still waited for first. Empty
+  // unless set.
+  void PassOver(const StatusSet& statuses) { passedOver_ = statuses; }
+  const StatusSet& PassedOver() const { return passedOver_; }
 
   std::uint16_t RetryCount() const { return retryCount_; }
   std::uint16_t MaxRetries() const { return maxRetries_; }
@@ -54,6 +65,8 @@ class StatusHandler {
   static constexpr StatusSet DefaultStatuses() {
     return StatusSet{{1, BTR_END_OF_FILE - 1}, {BTR_END_OF_FILE + 1, 122}};
   }
+  // Every failure, for PassOver.
+  static constexpr StatusSet EveryFailure() { return StatusSet{{1, StatusSet::Capacity - 1}}; }
 
  private:
   void PauseBeforeRetry() const;
@@ -62,6 +75,24 @@ class StatusHandler {
   std::uint16_t maxRetries_ = 5;
   std::uint16_t retryDelay_ = 5000;
   StatusSet handledStatuses_ = DefaultStatuses();
+  StatusSet passedOver_;
   ErrorReporter* reporter_;
   bool enabled_ = true;
+};
+
+// Passes over the statuses for its lifetime, then restores what was passed
+// over before.
+class ScopedPassOver {
+ public:
+  ScopedPassOver(StatusHandler& handler, const StatusSet& statuses)
+      : handler_(handler), previous_(handler.PassedOver()) {
+    handler_.PassOver(previous_.Union(statuses));
+  }
+  ~ScopedPassOver() { handler_.PassOver(previous_); }
+  ScopedPassOver(const ScopedPassOver&) = delete;
+  ScopedPassOver& operator=(const ScopedPassOver&) = delete;
+
+ private:
+  StatusHandler& handler_;
+  StatusSet previous_;
 };

@@ -1,4 +1,4 @@
-#include "tool/visible_text.h"
+#include "errorfile/visible_text.h"
 
 #include <cstdio>
 

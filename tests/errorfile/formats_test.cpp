@@ -2,9 +2,10 @@
 
 #include <sstream>
 
-#include "tool/c_header.h"
-#include "tool/csv_format.h"
-#include "tool/json_format.h"
+#include "errorfile/c_header.h"
+#include "errorfile/csv_format.h"
+#include "errorfile/formats.h"
+#include "errorfile/json_format.h"
 
 namespace {
 
@@ -144,6 +145,60 @@ TEST(CHeaderFormat, CollisionsAreResolvedAndReported) {
   EXPECT_NE(header.Text.find("#define DUP_2_3 3\n"), std::string::npos);
   ASSERT_EQ(header.Renamed.size(), 3u);
   EXPECT_EQ(header.Renamed[0], "2: \"DUP\" -> DUP_2");
+}
+
+}  // namespace
+
+namespace {
+
+// The registry finds a format by name and by the output's or input's
+// extension, in any letter case, and knows which way each one goes.
+TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
+  const struct {
+    const char* path;
+    const char* format;  // null: none
+  } rows[] = {
+      {"out.csv", "csv"},     {"OUT.CSV", "csv"},           {"dir.d/x.Json", "json"},
+      {"OUT.JSON", "json"},   {"app_errors.h", "c-header"}, {"APP.H", "c-header"},
+      {"notes.txt", nullptr}, {"no-extension", nullptr},    {"dir.json/plain", nullptr},
+      {".csv", nullptr},
+  };
+  for (const auto& row : rows) {
+    const Format* found = FormatForPath(row.path);
+    if (row.format == nullptr) {
+      EXPECT_EQ(found, nullptr) << row.path;
+    } else {
+      ASSERT_NE(found, nullptr) << row.path;
+      EXPECT_EQ(found->Name, row.format) << row.path;
+    }
+  }
+  for (const Format& format : Formats()) {
+    EXPECT_EQ(FindFormat(format.Name), &format);
+    EXPECT_TRUE(format.CanWrite());
+  }
+  EXPECT_EQ(FindFormat("CSV"), nullptr);
+  EXPECT_EQ(WritableFormatNames(), (std::vector<std::string>{"csv", "json", "c-header"}));
+  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json"}));
+}
+
+// What a format's writer writes, its reader reads back as the same rows.
+TEST(FormatRegistry, EveryReadableFormatReadsBackWhatItWrites) {
+  for (const Format& format : Formats()) {
+    if (!format.CanRead()) continue;
+    std::vector<std::string> notes;
+    const std::unique_ptr<MessageWriter> writer = format.MakeWriter(
+        {"out", false, [&notes](const std::string& note) { notes.push_back(note); }});
+    std::string text;
+    writer->Begin(text);
+    for (const Message& message : Sample)
+      writer->Add(text, message);
+    writer->End(text);
+    InputSource in(text);
+    CollectedRows rows;
+    format.Read(in, rows);
+    ExpectSameRows(rows.rows, Sample);
+    EXPECT_TRUE(notes.empty()) << format.Name;
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tool/message.h"
+#include "errorfile/message.h"
 
 class CHeaderWriter : public MessageWriter {
  public:

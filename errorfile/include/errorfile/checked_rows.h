@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "errorfile/error_record.h"
-#include "tool/message.h"
+#include "errorfile/message.h"
 
 class CheckedRows : public RowSink {
  public:

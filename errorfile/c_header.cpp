@@ -1,11 +1,11 @@
-#include "tool/c_header.h"
+#include "errorfile/c_header.h"
 
 #include <array>
 #include <cctype>
 #include <set>
 
 #include <string_view>
-#include "tool/visible_text.h"
+#include "errorfile/visible_text.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tool/input_source.h"
+#include "errorfile/input_source.h"
 
 #include <unistd.h>
 

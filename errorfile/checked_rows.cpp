@@ -1,8 +1,8 @@
-#include "tool/checked_rows.h"
+#include "errorfile/checked_rows.h"
 
 #include <optional>
 
-#include "tool/record_rules.h"
+#include "errorfile/record_rules.h"
 
 CheckedRows::CheckedRows(std::function<void(std::size_t)> afterRow)
     : afterRow_(std::move(afterRow)) {}
@@ -16,7 +16,7 @@ std::size_t& CheckedRows::FirstLine(std::int16_t number) {
 
 void CheckedRows::Row(InputRow&& row) {
   std::string problem;
-  const std::optional<ErrorRecord> values = CheckRow(row, problem);
+  const std::optional<ErrorRecord> values = RecordRules::CheckRow(row, problem);
   ++rows_;
   if (afterRow_) afterRow_(rows_);
   if (!values) {

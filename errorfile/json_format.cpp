@@ -1,4 +1,4 @@
-#include "tool/json_format.h"
+#include "errorfile/json_format.h"
 
 #include <nlohmann/json.hpp>
 

@@ -1,4 +1,4 @@
-#include "tool/csv_format.h"
+#include "errorfile/csv_format.h"
 
 #include <csv.h>
 
@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "tool/visible_text.h"
+#include "errorfile/visible_text.h"
 
 namespace {
 

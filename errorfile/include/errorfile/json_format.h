@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tool/input_source.h"
-#include "tool/message.h"
+#include "errorfile/input_source.h"
+#include "errorfile/message.h"
 
 class JsonWriter : public MessageWriter {
  public:

@@ -1,0 +1,9 @@
+#include "errorfile/record_scan.h"
+
+#include "errorfile/error_file.h"
+
+bool ScanErrorFile(const std::string& path, StatusHandler& handler,
+                   const std::function<bool(const ErrorRecord&)>& visit) {
+  ErrorFile file(path, handler);
+  return file.Open(true) && file.ForEachRecord(visit) == BTR_SUCCESS;
+}

@@ -1,0 +1,53 @@
+#include "recman/seam.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "recman/btrcall.h"
+
+namespace {
+
+// SQLite's journal, its index and the rollback journal, which live beside
+// the file while it is open.
+constexpr const char* SideFileSuffixes[] = {"-wal", "-shm", "-journal"};
+
+std::int16_t VerifyThroughEngine(const std::string& path, std::string& report) {
+  // Twenty problems of a line each fit with room to spare.
+  report.assign(4096, '\0');
+  const std::int16_t status =
+      RecmanVerify(path.c_str(), report.data(), static_cast<std::uint32_t>(report.size()));
+  report.resize(std::strlen(report.c_str()));
+  return status;
+}
+
+bool EngineMayWrite(const std::string& path) {
+  // The journal is made beside the file, so its folder counts too.
+  const std::filesystem::path file = std::filesystem::absolute(path);
+  return faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) == 0 &&
+         faccessat(AT_FDCWD, file.parent_path().c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool SameFile(const std::string& a, const std::string& b) {
+  struct stat first {};
+  struct stat second {};
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) return false;
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+bool IsFileOrAnEngineSideFile(const std::string& output, const std::string& path) {
+  if (SameFile(output, path)) return true;
+  for (const char* suffix : SideFileSuffixes) {
+    if (SameFile(output, path + suffix)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+RecordManager RecmanRecordManager() {
+  return {BTRCALL, VerifyThroughEngine, EngineMayWrite, IsFileOrAnEngineSideFile};
+}
