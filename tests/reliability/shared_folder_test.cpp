@@ -229,9 +229,12 @@ TEST(ReadOnlyMedia, AFileOnThemOpensForReading) {
   if (geteuid() != 0) GTEST_SKIP() << "a file system of its own needs root";
   testsupport::TempDir dir;
   WorkerProcess worker({"read-only-media", dir.Path().string()});
-  EXPECT_EQ(worker.Wait(), 0);
+  const int status = worker.Wait();
   const std::vector<std::string> lines = worker.RemainingLines();
-  if (lines == std::vector<std::string>{"fail mount"}) GTEST_SKIP() << "mounts are not allowed";
+  // A container or a chroot may forbid mounting even to root.
+  if (lines == std::vector<std::string>{"fail mount"})
+    GTEST_SKIP() << "this machine lets no one mount a file system of his own";
+  EXPECT_EQ(status, 0);
   EXPECT_EQ(lines, (std::vector<std::string>{"open 0 0", "insert 46", "records 30", "close 0",
                                              "open -2 0", "insert 46", "records 30", "close 0",
                                              "open -4 46", "entries 1"}));
