@@ -274,8 +274,9 @@ TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   EXPECT_EQ(program->WaitFor(20000), 0);
 }
 
-// Neither a display nor a platform to fall back to: the first line says
-// what is missing, before the toolkit's own account, and the end is 255.
+// Neither a display nor a platform to fall back to: the program's one
+// line says what is missing, no account of the toolkit's follows it (its
+// advice to reinstall would mislead), and the end is 255.
 TEST_F(EditorEndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWith255) {
   const struct {
     std::vector<std::string> environment;
@@ -294,6 +295,8 @@ TEST_F(EditorEndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWith255) {
         {Program()}, "", testsupport::ChildSetting::Exactly(environment, dir_.Path().string()));
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.err.substr(0, run.err.find(';')), row.firstLine) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
   }
 }
 

@@ -236,9 +236,12 @@ TEST(ReadOnlyMedia, AFileOnThemOpensForReading) {
   if (geteuid() != 0) GTEST_SKIP() << "a file system of its own needs root";
   testsupport::TempDir dir;
   WorkerProcess worker({"read-only-media", dir.Path().string()});
-  EXPECT_EQ(worker.Wait(), 0);
+  const int status = worker.Wait();
   const std::vector<std::string> lines = worker.RemainingLines();
-  if (lines == std::vector<std::string>{"fail mount"}) GTEST_SKIP() << "mounts are not allowed";
+  // A container or a chroot may forbid mounting even to root.
+  if (lines == std::vector<std::string>{"fail mount"})
+    GTEST_SKIP() << "this machine lets no one mount a file system of his own";
+  EXPECT_EQ(status, 0);
   const std::string refused = Said("insert", BTR_ACCESS_DENIED);
   const std::string records = Said("records", 30);
   const std::string closed = Said("close", BTR_SUCCESS);

@@ -547,6 +547,7 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
 
 // The input never ends: only a look at the target first can answer.
 TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", dir_.File("missing.err"), "-"},
       testsupport::OnTerminal::Error);
@@ -558,6 +559,7 @@ TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
 
 // Rows trickle in through a pipe: the bar shows while they are read.
 TEST_F(Errfile, TheImportProgressCoversTheReading) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string path = NewFile();
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", path, "-", "--format", "csv"},
@@ -689,6 +691,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
 // Another program holds the file's write lock: errfile waits, says so on a
 // terminal, and goes on once the lock is let go; held on, it gives up.
 TEST_F(Errfile, ABusyFileIsWaitedForAloud) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string sqlite = testsupport::FindOnPath("sqlite3");
   if (sqlite.empty()) GTEST_SKIP() << "no sqlite3 shell";
   const std::string path = NewFile();
