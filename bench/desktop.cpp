@@ -91,6 +91,40 @@ std::variant<long, std::string> Desktop::OpenAndShow(const std::vector<std::stri
   return std::max(peak, run->imagePeakKiB);
 }
 
+std::variant<long, std::string> Desktop::PeakOfList(TimedChild& child, unsigned long window,
+                                                    unsigned long list) {
+  // The name column of the first rows, below the filter and the header.
+  if (!server_.WaitForInk(list, 100, 80, 200, 200, 30s)) return "the list's rows did not show";
+  // A list still filling has a second to finish, on both sides.
+  std::this_thread::sleep_for(1s);
+  const long peak = child.ImagePeakKiB();
+  const std::optional<ChildResult> run = Close(child, window);
+  if (!run) return "the program did not exit when its window was closed";
+  return std::max(peak, run->imagePeakKiB);
+}
+
+std::variant<long, std::string> Desktop::OpenAndList(const std::string& file) {
+  TimedChild child({VELLUMCRAFT_EDITOR}, ChildEnvironment(), home_);
+  if (!child.Started()) return "the editor did not start";
+  const std::optional<unsigned long> window = server_.WaitForMap(child.Pid(), 30s, "Vellumcraft");
+  if (!window) return "the main window did not show";
+  if (std::string failed = OpenThroughDialog(child, *window, file); !failed.empty()) return failed;
+  if (!server_.Input(*window, {"key", "--delay", "40", "alt+r", "l"}))
+    return "the keys did not reach the window";
+  const std::optional<unsigned long> list = server_.WaitForMap(child.Pid(), 30s, "Records");
+  if (!list) return "the Records window did not show";
+  return PeakOfList(child, *window, *list);
+}
+
+std::variant<long, std::string> Desktop::ShowList(const std::string& program,
+                                                  const std::string& file) {
+  TimedChild child({program, file}, ChildEnvironment(), home_);
+  if (!child.Started()) return "the program did not start";
+  const std::optional<unsigned long> list = server_.WaitForMap(child.Pid(), 30s, "Records");
+  if (!list) return "the list did not show";
+  return PeakOfList(child, *list, *list);
+}
+
 std::variant<double, std::string> Desktop::BusySave(const std::string& file, std::int16_t number,
                                                     const std::function<bool()>& hold,
                                                     const std::function<void()>& release) {

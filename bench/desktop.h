@@ -38,6 +38,14 @@ class Desktop {
   std::variant<long, std::string> OpenAndShow(const std::vector<std::string>& argv,
                                               const std::string& file, std::int16_t number);
 
+  // Starts the editor, opens file through File > Open and shows the Records
+  // window (Records > List); once its rows show, and a second on, closes the
+  // editor. The peak of the editor's image, or the step that failed.
+  std::variant<long, std::string> OpenAndList(const std::string& file);
+  // Starts program with file, which shows a window titled "Records"; once its
+  // rows show, and a second on, closes it. Its peak, or what failed.
+  std::variant<long, std::string> ShowList(const std::string& program, const std::string& file);
+
   // How much of the busy series BusySave measures.
   static constexpr std::chrono::seconds PauseMeasured{20};
 
@@ -63,6 +71,10 @@ class Desktop {
                                                               std::int16_t number);
   std::optional<testsupport::ChildResult> Close(testsupport::TimedChild& child,
                                                 unsigned long window);
+  // Once the Records window's rows show, and a second on, closes window:
+  // the peak of child's image, or what failed.
+  std::variant<long, std::string> PeakOfList(testsupport::TimedChild& child, unsigned long window,
+                                             unsigned long list);
 
   XServer server_;
   std::string home_;

@@ -1,7 +1,7 @@
 // errfile's scans as a script runs them: list and export of the 65,536
 // records to a file, against the sqlite3 shell writing the same bytes from
-// the same file; wall time from the spawn to the exit, and export's peak
-// resident size.
+// the same file, and list against a small C program of one ordered SELECT;
+// wall time from the spawn to the exit, and export's peak resident size.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -110,6 +110,12 @@ void ShellListAnchor(benchmark::State& state) {
        ShellArgv("\t", "\n", false, ShellList()));
 }
 
+// The small C program of one ordered SELECT (anchors/list_anchor.c).
+void ListAnchorC(benchmark::State& state) {
+  const std::string file = Environment::Get().Files().Reads(65536);
+  Scan(state, {VELLUMCRAFT_LIST_ANCHOR, file}, "list-c", ShellArgv("\t", "\n", false, ShellList()));
+}
+
 void ErrfileExport(benchmark::State& state) {
   const std::string file = Environment::Get().Files().Reads(65536);
   Scan(state, {VELLUMCRAFT_ERRFILE, "export", file}, "export",
@@ -127,6 +133,11 @@ BENCHMARK(ErrfileList)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(ShellListAnchor)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ListAnchorC)
     ->Iterations(1)
     ->Repetitions(9)
     ->UseManualTime()

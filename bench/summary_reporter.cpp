@@ -16,7 +16,7 @@ struct Ratio {
 };
 
 constexpr Ratio Ratios[] = {
-    {"equal", "EngineEqual/65536", "RawEqual/65536", 1.10},
+    {"equal", "EngineEqual/65536", "RawEqual/65536", 1.05},
     {"keyonly", "EngineKeyOnly/65536", "RawKeyOnly/65536", 1.10},
     {"next", "EngineNext/65536", "RawNext/65536", 1.10},
     {"prev", "EnginePrevious/65536", "RawPrevious/65536", 1.10},
@@ -39,6 +39,15 @@ constexpr Ratio Ratios[] = {
     {"import_json", "ErrfileImportJson", "ErrfileImport", 1.30},
     {"list", "ErrfileList", "ShellListAnchor", 1.10},
     {"export", "ErrfileExport", "ShellExportAnchor", 1.10},
+    // What people wait for: whole commands, against small programs of
+    // their own that do the same through SQLite or stock Qt.
+    {"set_process", "ErrfileSetProcess", "SetAnchorProcess", 1.05},
+    {"show_process", "ErrfileShowProcess", "ShowAnchorProcess", 1.20},
+    {"list_c", "ErrfileList", "ListAnchorC", 1.80},
+    {"save_with_list", "WindowSaveWithList", "WindowSave", 1.50},
+    {"list_window_qt", "WindowList", "WindowListQt", 1.10},
+    {"rss_list_window", "EditorListPeak", "QtListPeak", 1.10, "image_peak_kib"},
+    {"insert_fresh_recordfile", "RecordFileInsertFresh", "RawInsertFresh", 1.00},
 };
 
 // A figure with a goal of its own rather than a peer's.
@@ -52,6 +61,18 @@ constexpr Limit Limits[] = {
     {"list_window", "WindowList", 0.3},
     // Processor time over 20 seconds of waiting: 1 % of one core.
     {"busy_cpu", "EditorBusySave", 0.2},
+};
+
+// What no program does the same in less time on this machine: shown beside
+// the figures, with no goal of their own.
+struct Floor {
+  const char* name;
+  const char* benchmark;
+};
+
+constexpr Floor Floors[] = {
+    {"fresh_write", "FloorFreshWrite"},
+    {"process", "FloorProcess"},
 };
 
 std::optional<double> Median(std::vector<double> values) {
@@ -126,6 +147,14 @@ bool SummaryReporter::PrintSummary(std::ostream& out, bool wholeRun) const {
     if (std::stod(shown) > limit.goalSeconds)
       missed +=
           std::string(" ") + limit.name + " (goal " + Format("%.3f", limit.goalSeconds) + " s)";
+  }
+  for (const Floor& floor : Floors) {
+    const std::optional<double> seconds = value(floor.benchmark, nullptr);
+    if (!seconds) {
+      unmeasured += std::string(" ") + floor.name;
+      continue;
+    }
+    out << "floor " << floor.name << ' ' << Format("%.3f", *seconds * 1000) << " ms\n";
   }
   // Not a ratio: export's own peak, against a fixed goal.
   constexpr double ExportRssGoalMiB = 20;

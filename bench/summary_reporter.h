@@ -19,10 +19,12 @@ class SummaryReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override;
 
   // "median NAME SECONDS" per benchmark, then "ratio NAME VALUE" per ratio
-  // whose two sides were measured, the goals missed, and one "failed NAME:
-  // REASON" per benchmark that could not run. In a whole run, a ratio or
-  // figure left unmeasured is a failure too (a filtered run leaves some out
-  // on purpose). Answers whether nothing failed.
+  // whose two sides were measured, "figure NAME SECONDS" per figure of a
+  // fixed goal, "floor NAME MILLISECONDS" per floor, the goals missed, and
+  // one "failed NAME: REASON" per benchmark that could not run. In a whole
+  // run, a ratio, figure or floor left unmeasured is a failure too (a
+  // filtered run leaves some out on purpose). Answers whether nothing
+  // failed.
   bool PrintSummary(std::ostream& out, bool wholeRun) const;
 
  private:

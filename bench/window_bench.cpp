@@ -9,87 +9,30 @@
 
 #include <QApplication>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QTextEdit>
-#include <chrono>
 #include <random>
 
 #include "app/editor_window.h"
-#include "app/file_chooser.h"
 #include "app/form_ids.h"
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
-#include "cannot_run.h"
 #include "environment.h"
 #include "error_records.h"
-#include "file_state.h"
-#include "platform/platform.h"
 #include "recfile/record_file.h"
 #include "recman/btrcall.h"
 #include "tests/support/engine_file.h"
+#include "window_session.h"
 
 namespace bench {
 namespace {
 
 using testsupport::EngineFile;
 
-using Clock = std::chrono::steady_clock;
-
 // The highest number the form takes.
 constexpr int FormMaximum = 5000;
 // Next starts again from the first number before it gets near the end.
 constexpr int StepLimit = 30000;
 constexpr int Saves = 100;
-
-class FixedChooser : public FileChooser {
- public:
-  explicit FixedChooser(std::string path) : path_(std::move(path)) {}
-  std::optional<std::string> Choose(QWidget*, const QString&, const QString&, Purpose) override {
-    return path_;
-  }
-
- private:
-  std::string path_;
-};
-
-// Boxes answered without a person; any box at all means that a command did
-// not do what it is timed for.
-struct Boxes {
-  int shown = 0;
-  platform::ScopedServices scope{{
-      [this](QWidget*, const std::string&, const std::string& caption, unsigned) {
-        ++shown;
-        return caption == "BTRIEVE IO ERROR" ? platform::IDIGNORE : platform::IDNO;
-      },
-      {},
-      {},
-      [](int) {},
-  }};
-};
-
-Boxes& TheBoxes() {
-  return Environment::Get().Keep<Boxes>("boxes", [] { return std::make_shared<Boxes>(); });
-}
-
-// A shown window with path open, for one benchmark; none, and the
-// benchmark failed, when the file would not open.
-std::unique_ptr<EditorWindow> WindowOn(benchmark::State& state, const std::string& path) {
-  TheBoxes();
-  if (!ClosedFile(path)) {
-    CannotRun(state, "the file was left open by an earlier benchmark");
-    return nullptr;
-  }
-  auto window = std::make_unique<EditorWindow>(
-      QStringLiteral("Vellumcraft"), std::make_unique<FixedChooser>(BenchFiles::ShortName(path)));
-  window->show();
-  window->OpenFileCommand();
-  QApplication::processEvents();
-  if (window->File() == nullptr || window->File()->GetStatus() != BTR_SUCCESS) {
-    CannotRun(state, "the window did not open " + path);
-    return nullptr;
-  }
-  return window;
-}
 
 // Stock Qt showing a record as Load and Next do: two line fields and a
 // text field of the editor's sizes, in a shown window.
@@ -119,14 +62,6 @@ class StockForm {
   QTextEdit* text_ = new QTextEdit(&window_);
 };
 
-void Click(EditorWindow& window, int id) {
-  static_cast<QPushButton*>(window.Control(id))->click();
-}
-
-double SecondsSince(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
 std::vector<QString> LoadNumbers() {
   std::mt19937 random(7);
   std::uniform_int_distribution<int> pick(0, FormMaximum);
@@ -136,15 +71,11 @@ std::vector<QString> LoadNumbers() {
   return numbers;
 }
 
-const std::string& ReadFile() {
-  return Environment::Get().Files().Reads(65536);
-}
-
 void WindowLoad(benchmark::State& state) {
   const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
   if (!window) return;
   const std::vector<QString> numbers = LoadNumbers();
-  const int boxes = TheBoxes().shown;
+  const int boxes = BoxesShown();
   std::size_t i = 0;
   for (auto _ : state) {
     window->NumberField()->setText(numbers[i++ % numbers.size()]);
@@ -154,7 +85,7 @@ void WindowLoad(benchmark::State& state) {
     // The window paints what the command showed before the next one.
     QApplication::processEvents();
   }
-  if (window->File()->GetStatus() != BTR_SUCCESS || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != BTR_SUCCESS || BoxesShown() != boxes)
     state.SkipWithError("a load failed");
 }
 
@@ -184,7 +115,7 @@ void WindowLoadQt(benchmark::State& state) {
 void WindowNext(benchmark::State& state) {
   const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
   if (!window) return;
-  const int boxes = TheBoxes().shown;
+  const int boxes = BoxesShown();
   const auto restart = [&window] {
     window->NumberField()->setText(QStringLiteral("0"));
     Click(*window, ControlId::LoadButton);
@@ -197,7 +128,7 @@ void WindowNext(benchmark::State& state) {
     QApplication::processEvents();
     if (window->NumberField()->text().toInt() >= StepLimit) restart();
   }
-  if (window->File()->GetStatus() != BTR_SUCCESS || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != BTR_SUCCESS || BoxesShown() != boxes)
     state.SkipWithError("a step failed");
 }
 
@@ -233,29 +164,7 @@ void WindowNextQt(benchmark::State& state) {
 // insert, then the form made ready for the next number; against the two
 // calls alone.
 void WindowSave(benchmark::State& state) {
-  int number = 0;
-  {
-    const std::unique_ptr<EditorWindow> window =
-        WindowOn(state, Environment::Get().Files().Writes());
-    if (!window) return;
-    const int boxes = TheBoxes().shown;
-    for (auto _ : state) {
-      const auto n = static_cast<std::int16_t>(number++);
-      window->NumberField()->setText(QString::number(n));
-      window->NameField()->setText(QString::fromStdString(NameOf(n)));
-      window->TextField()->setPlainText(QString::fromStdString(TextOf(n)));
-      const auto start = Clock::now();
-      Click(*window, ControlId::SaveButton);
-      state.SetIterationTime(SecondsSince(start));
-      QApplication::processEvents();
-      if (window->File()->GetStatus() != BTR_SUCCESS || !window->IsNewRecord()) {
-        state.SkipWithError("a save failed");
-        break;
-      }
-    }
-    if (TheBoxes().shown != boxes) state.SkipWithError("a save asked or reported");
-  }
-  if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
+  TimedSaves(state, false);
 }
 
 void WindowSaveCalls(benchmark::State& state) {
@@ -296,7 +205,7 @@ void WindowSaveCalls(benchmark::State& state) {
 void WindowList(benchmark::State& state) {
   const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
   if (!window) return;
-  const int boxes = TheBoxes().shown;
+  const int boxes = BoxesShown();
   for (auto _ : state) {
     const auto start = Clock::now();
     window->MenuCommand(MenuId::RecordsList);
@@ -310,7 +219,7 @@ void WindowList(benchmark::State& state) {
     list->close();
     QApplication::processEvents();
   }
-  if (TheBoxes().shown != boxes) state.SkipWithError("the list asked or reported");
+  if (BoxesShown() != boxes) state.SkipWithError("the list asked or reported");
 }
 
 void Manual(benchmark::internal::Benchmark* b) {
