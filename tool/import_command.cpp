@@ -88,7 +88,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  format->Read(source, rows);
+  format->Read(source, rows, {});
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;
