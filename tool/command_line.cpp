@@ -46,11 +46,15 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   format(exporter, WritableFormatNames(), Joined(WritableFormatNames(), ", "));
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
+  exporter->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose texts are the msgids");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose names are taken");
   add("check", "check the file's records, keys and storage", CheckCommand);
 }
 

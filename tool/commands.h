@@ -17,6 +17,7 @@ struct CommandOptions {
   std::string Output = "-";  // export: a path, or "-" for standard output
   std::string Format;        // empty: from the other file's extension, else csv
   bool Replace = false;
+  std::string Source;  // export and import: the file a translation is made from
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
