@@ -18,7 +18,7 @@ for f in usr/bin/vellumcraft usr/bin/errfile usr/share/applications/vellumcraft.
   grep -qx "./$f" <<<"$contents" || { echo "missing from the package: $f"; exit 1; }
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for d in libqt6widgets6 libsqlite3-0 libcsv3 qt6-qpa-plugins; do
+for d in libqt6widgets6 libsqlite3-0 libcsv3 libgettextpo0 qt6-qpa-plugins; do
   grep -q "$d" <<<"$depends" || { echo "the package does not depend on $d: $depends"; exit 1; }
 done
 root=${VELLUMCRAFT_DEBIAN_ROOT:-}
