@@ -17,6 +17,8 @@ struct CommandOptions {
   std::string Output = "-";  // export: a path, or "-" for standard output
   std::string Format;        // empty: from the other file's extension, else csv
   bool Replace = false;
+  std::string Source;   // export and import: the file a translation is made from
+  std::string Against;  // lint: the file that FILE translates
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -27,3 +29,4 @@ ExitStatus DeleteCommand(const CommandOptions& options);
 ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
+ExitStatus LintCommand(const CommandOptions& options);

@@ -88,11 +88,23 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
     const std::string before = ReadAll(path);
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
+    // A file of the layout, for the commands that read a foreign one beside.
+    const std::string good = dir.File("good.err");
+    if (!fs::exists(good)) {
+      ASSERT_EQ(Errfile({"new", good}).exitStatus, 0);
+    }
     const std::vector<std::vector<std::string>> commands = {
-        {"show", path, "5"},   {"set", path, "5", "--name", "NEW"},
-        {"delete", path, "5"}, {"list", path},
-        {"export", path},      {"import", path, csv, "--replace"},
+        {"show", path, "5"},
+        {"set", path, "5", "--name", "NEW"},
+        {"delete", path, "5"},
+        {"list", path},
+        {"export", path},
+        {"import", path, csv, "--replace"},
         {"check", path},
+        {"lint", path},
+        {"lint", "--against", path, good},
+        {"export", good, "--format", "po", "--source", path},
+        {"import", good, csv, "--format", "po", "--source", path},
     };
     for (const std::vector<std::string>& command : commands) {
       const ProgramResult result = Errfile(command);

@@ -672,9 +672,10 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check --help --version"},
+      {"errfile ", "new list show set delete export import check lint --help --version"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile export f.err --format ", "csv json c-header pot po"},
+      {"errfile lint f.err --", "--help --against"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
   };
