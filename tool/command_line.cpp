@@ -51,6 +51,8 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_flag("--mirror", options.Mirror,
+                     "also delete the records INPUT does not hold: FILE ends up as INPUT");
   add("check", "check the file's records, keys and storage", CheckCommand);
 }
 

@@ -17,6 +17,7 @@ struct CommandOptions {
   std::string Output = "-";  // export: a path, or "-" for standard output
   std::string Format;        // empty: from the other file's extension, else csv
   bool Replace = false;
+  bool Mirror = false;  // import: FILE ends up holding exactly INPUT's records
 };
 
 ExitStatus NewCommand(const CommandOptions& options);

@@ -89,9 +89,13 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
     const std::vector<std::vector<std::string>> commands = {
-        {"show", path, "5"},   {"set", path, "5", "--name", "NEW"},
-        {"delete", path, "5"}, {"list", path},
-        {"export", path},      {"import", path, csv, "--replace"},
+        {"show", path, "5"},
+        {"set", path, "5", "--name", "NEW"},
+        {"delete", path, "5"},
+        {"list", path},
+        {"export", path},
+        {"import", path, csv, "--replace"},
+        {"import", path, csv, "--mirror"},
         {"check", path},
     };
     for (const std::vector<std::string>& command : commands) {

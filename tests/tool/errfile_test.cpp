@@ -674,6 +674,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
       {"errfile export f.err --format ", "csv json c-header"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
+      {"errfile import f.err in.csv --m", "--mirror"},
   };
   for (const auto& row : rows) {
     const std::string code = "source '" + script + "'; COMP_WORDS=(" + row.words + "); [[ '" +
