@@ -18,6 +18,7 @@ struct CommandOptions {
   std::string Format;        // empty: from the other file's extension, else csv
   bool Replace = false;
   bool Mirror = false;  // import: FILE ends up holding exactly INPUT's records
+  std::string Other;    // diff: B, compared with FILE (A)
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -28,3 +29,4 @@ ExitStatus DeleteCommand(const CommandOptions& options);
 ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
+ExitStatus DiffCommand(const CommandOptions& options);

@@ -372,7 +372,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check"},
+       "export, import, check, diff"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -669,7 +669,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check --help --version"},
+      {"errfile ", "new list show set delete export import check diff --help --version"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header"},
       {"errfile import f.err in.json --format j", "json"},

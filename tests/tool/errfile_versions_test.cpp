@@ -1,5 +1,5 @@
-// The built errfile making a file hold exactly the records of an input:
-// import --mirror.
+// The built errfile comparing and mirroring files: diff's lines and exit
+// statuses, the stable CSV form, import --mirror.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,6 +45,93 @@ class Versions : public testing::Test {
 
   testsupport::TempDir dir_;
 };
+
+TEST_F(Versions, DiffPrintsEachDifferingNumberAndAnswersAsDiffDoes) {
+  const std::string a = Make("a.err",
+                             "3,OLD,gone\n4,KEY_NOT_FOUND,Key value not found\n5,FIVE,five\n"
+                             "6,SAME,same\n");
+  const std::string b = Make("b.err",
+                             "4,KEY_MISSING,Key value not found\n5,FIVE,5\n6,SAME,same\n"
+                             "30,NEW,added\n");
+  const ProgramResult differ = Run({"diff", a, b});
+  EXPECT_EQ(differ.exitStatus, 1) << differ.err;
+  EXPECT_EQ(differ.out,
+            "-3 OLD\n"
+            "~4 KEY_MISSING\n"
+            "  name -KEY_NOT_FOUND\n"
+            "       +KEY_MISSING\n"
+            "~5 FIVE\n"
+            "  text -five\n"
+            "       +5\n"
+            "+30 NEW\n");
+  EXPECT_EQ(differ.err, "");
+
+  const ProgramResult same = Run({"diff", a, a});
+  EXPECT_EQ(same.exitStatus, 0);
+  EXPECT_EQ(same.out, "");
+
+  std::ofstream(dir_.File("text.err")) << "not an error-message file\n";
+  for (const std::string& other : {dir_.File("missing.err"), dir_.File("text.err")}) {
+    const ProgramResult trouble = Run({"diff", a, other});
+    EXPECT_EQ(trouble.exitStatus, 2) << other;
+    EXPECT_NE(trouble.err.find("Btrieve Error #"), std::string::npos) << trouble.err;
+    EXPECT_EQ(trouble.out, "");
+  }
+  const ProgramResult usage = Run({"diff", a});
+  EXPECT_EQ(usage.exitStatus, 2);
+}
+
+// A name another program wrote with an escape sequence in it.
+TEST_F(Versions, DiffShowsControlsVisibleAndColoursOnlyOnATerminal) {
+  const std::string a = Make("a.err", "1,ONE,one\n2,TWO,two\n");
+  const std::string b = Make("b.err", "2,TWO,changed\n");
+  {
+    ToolFile file(b);
+    ASSERT_TRUE(file.Open(false));
+    ASSERT_TRUE(file.Insert(ErrorRecord{9, "A\x1b[2JB", ""}));
+  }
+  const ProgramResult piped = Run({"diff", a, b});
+  EXPECT_EQ(piped.out, "-1 ONE\n~2 TWO\n  text -two\n       +changed\n+9 A\\x1b[2JB\n");
+
+  TerminalChild coloured({testsupport::BuiltProgram("errfile"), "diff", a, b},
+                         testsupport::OnTerminal::Output,
+                         testsupport::ChildSetting::Adding({"TERM=xterm", "NO_COLOR="}));
+  EXPECT_EQ(coloured.Wait(), 1);
+  for (const char* piece : {"\x1b[31m-1 ONE\x1b[m", "\x1b[33m~2 TWO\x1b[m", "\x1b[31m-two\x1b[m",
+                            "\x1b[32m+changed\x1b[m", "\x1b[32m+9 A\\x1b[2JB\x1b[m"})
+    EXPECT_NE(coloured.Terminal().find(piece), std::string::npos) << piece << coloured.Terminal();
+
+  TerminalChild plain({testsupport::BuiltProgram("errfile"), "diff", a, b},
+                      testsupport::OnTerminal::Output,
+                      testsupport::ChildSetting::Adding({"TERM=xterm", "NO_COLOR=1"}));
+  EXPECT_EQ(plain.Wait(), 1);
+  EXPECT_EQ(plain.Terminal().find("\x1b["), std::string::npos) << plain.Terminal();
+}
+
+// The form textconv shows and the man page promises: these bytes, always.
+TEST_F(Versions, TheCsvExportIsTheStableForm) {
+  const std::string path = dir_.File("app.err");
+  ASSERT_EQ(Run({"new", path}).exitStatus, 0);
+  const std::vector<std::vector<std::string>> sets = {
+      {"7", "--name", "caf\xC3\xA9 \xE2\x82\xAC", "--text", "\xC3\x9F"},
+      {"-32768", "--name", "LOWEST", "--text", "first"},
+      {"4", "--name", "Key, \"quoted\"", "--text", "a, b"},
+      {"5", "--name", "", "--text", ""},
+      {"6", "--name", " lead", "--text", "trail\t"},
+  };
+  for (const auto& set : sets) {
+    std::vector<std::string> args = {"set", path};
+    args.insert(args.end(), set.begin(), set.end());
+    ASSERT_EQ(Run(args).exitStatus, 0) << set[0];
+  }
+  EXPECT_EQ(Run({"export", path, "--format", "csv"}).out,
+            "number,name,text\r\n"
+            "-32768,LOWEST,first\r\n"
+            "4,\"Key, \"\"quoted\"\"\",\"a, b\"\r\n"
+            "5,,\r\n"
+            "6,\" lead\",\"trail\t\"\r\n"
+            "7,caf\xC3\xA9 \xE2\x82\xAC,\xC3\x9F\r\n");
+}
 
 TEST_F(Versions, MirrorLeavesExactlyTheInputsRecords) {
   const std::string path =
