@@ -5,8 +5,8 @@
 const char* const ExitStatusHelp =
     "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
     "usage or output that could not be written, 3 data refused by the rules (nothing written) "
-    "or problems found by check, 4 no record with that number (show, delete). diff, as "
-    "diff(1): 0 the same, 1 they differ, 2 trouble.";
+    "or problems found by check, 4 no record with that number (show, delete). diff and merge, "
+    "as diff(1): 0 the same (a clean merge), 1 they differ (conflicts), 2 trouble.";
 
 namespace {
 
@@ -63,6 +63,14 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
                            DiffCommand);
   diff->add_option("A", options.File, "the error-message file compared")->required();
   diff->add_option("B", options.Other, "the file it is compared with")->required();
+  CLI::App* merge = command(
+      "merge", "merge two sides of a file record by record (git's merge driver)", MergeCommand);
+  merge->add_option("BASE", options.Base, "the common ancestor; an empty file for none")
+      ->required();
+  merge->add_option("OURS", options.File, "our side, where the result goes")->required();
+  merge->add_option("THEIRS", options.Theirs, "their side")->required();
+  merge->add_option("-o,--output", options.Merged,
+                    "the result into this file instead of OURS, replaced only once complete");
 }
 
 std::vector<std::string> CommandLine::Names() const {

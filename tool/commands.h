@@ -17,8 +17,11 @@ struct CommandOptions {
   std::string Output = "-";  // export: a path, or "-" for standard output
   std::string Format;        // empty: from the other file's extension, else csv
   bool Replace = false;
-  bool Mirror = false;  // import: FILE ends up holding exactly INPUT's records
-  std::string Other;    // diff: B, compared with FILE (A)
+  bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records
+  std::string Other;                  // diff: B, compared with FILE (A)
+  std::string Base;                   // merge: the common ancestor; FILE is OURS
+  std::string Theirs;                 // merge: the other side
+  std::optional<std::string> Merged;  // merge -o: the result there instead of in OURS
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -30,3 +33,4 @@ ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
 ExitStatus DiffCommand(const CommandOptions& options);
+ExitStatus MergeCommand(const CommandOptions& options);

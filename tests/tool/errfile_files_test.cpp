@@ -90,7 +90,7 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
     const std::string before = ReadAll(path);
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
-    // diff answers trouble as diff(1) does.
+    // diff and merge answer trouble as diff(1) does.
     const struct {
       std::vector<std::string> command;
       int exitStatus = 3;
@@ -104,6 +104,8 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
         {{"import", path, csv, "--mirror"}},
         {{"check", path}},
         {{"diff", good, path}, 2},
+        {{"merge", good, path, good}, 2},
+        {{"merge", path, good, good, "-o", dir.File("out.err")}, 2},
     };
     for (const auto& [command, exitStatus] : rows) {
       const ProgramResult result = Errfile(command);

@@ -372,7 +372,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check, diff"},
+       "export, import, check, diff, merge"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -669,12 +669,13 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check diff --help --version"},
+      {"errfile ", "new list show set delete export import check diff merge --help --version"},
+      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
+      {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
-      {"errfile import f.err in.csv --m", "--mirror"},
   };
   for (const auto& row : rows) {
     const std::string code = "source '" + script + "'; COMP_WORDS=(" + row.words + "); [[ '" +

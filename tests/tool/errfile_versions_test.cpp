@@ -1,5 +1,6 @@
-// The built errfile comparing and mirroring files: diff's lines and exit
-// statuses, the stable CSV form, import --mirror.
+// The built errfile comparing, merging and mirroring files: diff's lines
+// and exit statuses, the stable CSV form, merge into another file, import
+// --mirror.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -156,6 +157,64 @@ TEST_F(Versions, MirrorLeavesExactlyTheInputsRecords) {
   std::ofstream(input) << "number,name,text\n";
   EXPECT_EQ(Run({"import", "--mirror", path, input}).exitStatus, 0);
   EXPECT_EQ(Rows(path), "");
+}
+
+TEST_F(Versions, MergeIntoAnotherFileLeavesTheSidesAsTheyWere) {
+  const std::string base = Make("base.err", "1,ONE,one\n2,TWO,two\n3,THREE,three\n");
+  const std::string ours = Make("ours.err", "1,ONE,ours\n2,TWO,two\n3,THREE,ours three\n");
+  const std::string theirs = Make("theirs.err", "1,ONE,one\n2,TWO,theirs\n4,FOUR,four\n");
+  const std::string sides = ReadAll(base) + ReadAll(ours) + ReadAll(theirs);
+  const std::string out = dir_.File("merged.err");
+  std::ofstream(out) << "an old file, replaced";
+
+  std::filesystem::create_directory(dir_.File("tmp"));
+  const ProgramResult merged =
+      Run({"merge", base, ours, theirs, "-o", out}, "",
+          testsupport::ChildSetting::Adding({"TMPDIR=" + dir_.File("tmp")}));
+  EXPECT_EQ(merged.exitStatus, 1);
+  EXPECT_EQ(Rows(out), "1,ONE,ours\n2,TWO,theirs\n3,THREE,ours three\n4,FOUR,four\n");
+  EXPECT_EQ(merged.err,
+            "errfile: conflict at 3: changed in ours, deleted in theirs; ours is kept\n"
+            "errfile:   ours   name: THREE\n"
+            "errfile:          text: ours three\n"
+            "errfile:   theirs (deleted)\n"
+            "errfile: 1 conflict, ours kept at each: settle them with errfile set or errfile "
+            "delete, or in the editor\n");
+  EXPECT_EQ(ReadAll(base) + ReadAll(ours) + ReadAll(theirs), sides);
+  // Nothing of the engine's is left beside the result, or in $TMPDIR.
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(dir_.Path()))
+    names.push_back(entry.path().lexically_relative(dir_.Path()).string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"base.err", "merged.err", "ours.err", "theirs.err", "tmp"}));
+
+  // An empty ancestor is none, as git gives it when both sides added the file.
+  std::ofstream(dir_.File("empty")) << "";
+  EXPECT_EQ(Run({"merge", dir_.File("empty"), ours, ours, "-o", out}).exitStatus, 0);
+  EXPECT_EQ(Rows(out), Rows(ours));
+
+  // An output over a side, or over what the engine keeps beside one, and a
+  // side that is missing, write nothing.
+  const std::string resultBytes = ReadAll(out);
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } refused[] = {
+      {{"merge", base, ours, theirs, "-o", theirs}, "is one of the files merged"},
+      {{"merge", base, ours, theirs, "-o", ours + "-wal"}, "is one of the files merged"},
+      {{"merge", base, ours, dir_.File("missing.err"), "-o", out},
+       "Btrieve Error # 12 - File not found"},
+      {{"merge", base, ours, dir_.File("missing.err")}, "Btrieve Error # 12 - File not found"},
+  };
+  for (const auto& row : refused) {
+    const ProgramResult result = Run(row.args);
+    EXPECT_EQ(result.exitStatus, 2) << row.args.back();
+    EXPECT_NE(result.err.find(row.message), std::string::npos) << result.err;
+  }
+  EXPECT_EQ(ReadAll(base) + ReadAll(ours) + ReadAll(theirs), sides);
+  EXPECT_EQ(ReadAll(out), resultBytes);
+  EXPECT_FALSE(std::filesystem::exists(ours + "-wal"));
 }
 
 }  // namespace
