@@ -47,9 +47,10 @@ struct MergeFiles {
   ErrorFile& Theirs;
 };
 
-// Writes the merge into ours, opened for writing, in one write transaction
-// (which also takes base and theirs in, as every file the process reads
-// meanwhile): all of it or, on a failure or a kill, none. Outcome says what
+// Writes the merge into ours, opened for writing, in one write transaction:
+// all of it or, on a failure or a kill, none. The transaction is the
+// process's, so base and theirs are read inside it too, their write locks
+// held until it ends where this user may write them. Outcome says what
 // was taken and where the conflicts are. Answers BTR_SUCCESS, or the status
 // of the call that failed (reported through its file's handler), and then
 // nothing was written.
