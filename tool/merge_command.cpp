@@ -38,10 +38,13 @@ class PrivateFolder {
     std::error_code error;
     std::string pattern =
         (std::filesystem::temp_directory_path(error) / "errfile-merge-XXXXXX").string();
-    if (!error && mkdtemp(pattern.data()) != nullptr) {
-      path_ = pattern;
+    if (error) {
+      Say("cannot make a temporary folder: " + error.message());
+    } else if (mkdtemp(pattern.data()) == nullptr) {
+      Say("cannot make a temporary folder in " + pattern.substr(0, pattern.rfind('/')) + ": " +
+          std::strerror(errno));
     } else {
-      Say("cannot make a temporary folder: " + std::string(std::strerror(errno)));
+      path_ = pattern;
     }
   }
   ~PrivateFolder() {
@@ -92,14 +95,14 @@ bool CopyInto(Output& out, const std::string& path) {
   return n == 0 && !out.Failed();
 }
 
-void SayVersion(const char* side, const std::optional<ErrorRecord>& record) {
-  const std::string label = std::string("  ") + side;
+// side is padded to the longest, so that both versions' fields line up.
+void SayVersion(const std::string& side, const std::optional<ErrorRecord>& record) {
   if (!record) {
-    Say(label + " (deleted)");
+    Say("  " + side + " (deleted)");
     return;
   }
-  Say(label + std::string(8 - label.size() + 1, ' ') + "name: " + cp1252::ToUtf8(record->Name));
-  Say(std::string(9, ' ') + "text: " + cp1252::ToUtf8(record->Text));
+  Say("  " + side + " name: " + cp1252::ToUtf8(record->Name));
+  Say("  " + std::string(side.size(), ' ') + " text: " + cp1252::ToUtf8(record->Text));
 }
 
 void SayConflicts(const std::vector<MergeConflict>& conflicts) {
@@ -109,7 +112,7 @@ void SayConflicts(const std::vector<MergeConflict>& conflicts) {
                        : conflict.Base    ? "changed differently on both sides"
                                           : "added differently on both sides";
     Say("conflict at " + std::to_string(conflict.Number) + ": " + what + "; ours is kept");
-    SayVersion("ours", conflict.Ours);
+    SayVersion("ours  ", conflict.Ours);
     SayVersion("theirs", conflict.Theirs);
   }
   Say(std::to_string(conflicts.size()) + (conflicts.size() == 1 ? " conflict" : " conflicts") +
