@@ -19,6 +19,11 @@ struct CommandOptions {
   bool Replace = false;
   std::string Source;   // export and import: the file a translation is made from
   std::string Against;  // lint: the file that FILE translates
+  bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records
+  std::string Other;                  // diff: B, compared with FILE (A)
+  std::string Base;                   // merge: the common ancestor; FILE is OURS
+  std::string Theirs;                 // merge: the other side
+  std::optional<std::string> Merged;  // merge -o: the result there instead of in OURS
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -30,3 +35,5 @@ ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
 ExitStatus LintCommand(const CommandOptions& options);
+ExitStatus DiffCommand(const CommandOptions& options);
+ExitStatus MergeCommand(const CommandOptions& options);

@@ -373,7 +373,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check"},
+       "export, import, check, diff, merge"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -672,7 +672,9 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check lint --help --version"},
+      {"errfile ", "new list show set delete export import check lint diff merge --help --version"},
+      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
+      {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header pot po"},
       {"errfile lint f.err --", "--help --against"},
