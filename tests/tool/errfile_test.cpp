@@ -671,7 +671,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
       {"errfile ex", "export"},
       {"errfile ", "new list show set delete export import check --help --version"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile export f.err --format ", "csv json c-header c-source msg mc"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
   };
