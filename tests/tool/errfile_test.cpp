@@ -672,6 +672,8 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
       {"errfile ", "new list show set delete export import check --help --version"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header c-source msg mc"},
+      {"errfile export f.err --pre", "--prefix"},
+      {"errfile export f.err --offset ", ""},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
   };
