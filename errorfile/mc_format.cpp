@@ -6,11 +6,14 @@ std::string MessageText(const std::string& text) {
   // A period alone would end the message before its text.
   if (text == ".") return "%.";
   std::string line;
-  for (const char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '%') {
       line += "%%";
-    } else if (c == '\n') {
+    } else if (c == '\n' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) {
+      // FormatMessage gives a line break as Windows writes one, CR LF.
       line += "%n";
+      if (c == '\r') ++i;
     } else if (c == '\r') {
       line += "%r";
     } else {

@@ -2,8 +2,9 @@
 // windmc): one message a record in English, MessageId its number (plus the
 // offset), SymbolicName its name as C takes it (CNames, as in a C header),
 // the text on one line ended by a line holding a period. Insert sequences
-// cannot start in a text: every % is written %%, a line break %n or %r and
-// a text that is a period alone %. (FormatMessage gives back the text).
+// cannot start in a text: every % is written %%, a line break %n (CR LF,
+// as FormatMessage gives it back) or %r for a lone CR, and a text that is
+// a period alone %.
 // The source is UTF-8: windmc -C 65001 reads it. Message ids are 16 bits,
 // 0 to 65535 (the format's row says so, and the export refuses the others).
 #pragma once

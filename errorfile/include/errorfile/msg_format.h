@@ -2,9 +2,11 @@
 // message catalogue for catopen and catgets: one set, number 1, and one
 // message a record, its number (plus the offset) the message number, its
 // text in quotes with backslashes, quotes, line ends and other control
-// characters escaped; the name in a comment line before it. gencat takes
-// message numbers from 1 (the format's row says so, and the export refuses
-// the others).
+// characters escaped; the name in a comment line before it. The text is
+// UTF-8 as it is: glibc's gencat takes it in a UTF-8 locale (LC_ALL=C.UTF-8)
+// and refuses it in the C locale, and an escape cannot stand for a byte
+// above 0x7F. gencat takes message numbers from 1 (the format's row says
+// so, and the export refuses the others).
 #pragma once
 
 #include <cstdint>
