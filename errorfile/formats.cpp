@@ -10,6 +10,7 @@
 #include "errorfile/json_format.h"
 #include "errorfile/mc_format.h"
 #include "errorfile/msg_format.h"
+#include "errorfile/po_format.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ constexpr std::array<std::string_view, 1> CHeaderExtensions = {"h"};
 constexpr std::array<std::string_view, 1> CSourceExtensions = {"c"};
 constexpr std::array<std::string_view, 1> MsgExtensions = {"msg"};
 constexpr std::array<std::string_view, 1> McExtensions = {"mc"};
+constexpr std::array<std::string_view, 1> PotExtensions = {"pot"};
+constexpr std::array<std::string_view, 1> PoExtensions = {"po"};
 
 // What an int holds on every machine a product is built for, less the one
 // value whose constant C cannot write without an expression.
@@ -35,21 +38,21 @@ std::string CSourcePrefix(const WriterSettings& s) {
   return s.Prefix.value_or(DefaultCSourcePrefix(s.BaseName));
 }
 
-const std::array<Format, 6> Registry = {{
+const std::array<Format, 8> Registry = {{
     {.Name = "csv",
      .Description = "CSV (number,name,text)",
      .Extensions = CsvExtensions,
      .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<CsvWriter>(s.Visible);
      },
-     .Read = [](InputSource& in, RowSink& sink) { ReadCsv(in, sink); }},
+     .Read = [](InputSource& in, RowSink& sink, const ReaderSettings&) { ReadCsv(in, sink); }},
     {.Name = "json",
      .Description = "JSON (an array of objects)",
      .Extensions = JsonExtensions,
      .MakeWriter = [](const WriterSettings&) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<JsonWriter>();
      },
-     .Read = [](InputSource& in, RowSink& sink) { ReadJson(in, sink); }},
+     .Read = [](InputSource& in, RowSink& sink, const ReaderSettings&) { ReadJson(in, sink); }},
     {.Name = "c-header",
      .Description = "C header (#define NAME number)",
      .Extensions = CHeaderExtensions,
@@ -107,6 +110,21 @@ const std::array<Format, 6> Registry = {{
      .HighestNumber = 0xFFFF,
      .TakesPrefix = true,
      .TakesOffset = true},
+    {.Name = "pot",
+     .Description = "gettext PO template (the texts to translate)",
+     .Extensions = PotExtensions,
+     .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
+       return std::make_unique<PoWriter>(PoWriter::Kind::Template, s.BaseName);
+     },
+     .Read = nullptr},
+    {.Name = "po",
+     .Description = "gettext PO translation (msgstr the texts, msgid the source's)",
+     .Extensions = PoExtensions,
+     .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
+       return std::make_unique<PoWriter>(PoWriter::Kind::Translation, s.BaseName, s.Source, s.Note);
+     },
+     .Read = [](InputSource& in, RowSink& sink, const ReaderSettings& s) { ReadPo(in, sink, s); },
+     .TakesSource = true},
 }};
 
 // "c-header, c-source or mc".

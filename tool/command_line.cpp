@@ -5,7 +5,7 @@
 const char* const ExitStatusHelp =
     "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
     "usage or output that could not be written, 3 data refused by the rules (nothing written) "
-    "or problems found by check, 4 no record with that number (show, delete).";
+    "or problems found by check or lint, 4 no record with that number (show, delete).";
 
 namespace {
 
@@ -63,12 +63,20 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   // Neither value is a file name to complete.
   choices[{"export", "--prefix"}] = {};
   choices[{"export", "--offset"}] = {};
+  exporter->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose texts are the msgids");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose names are taken");
   add("check", "check the file's records, keys and storage", CheckCommand);
+  CLI::App* lint =
+      add("lint", "what in the messages would hurt the product or its translation", LintCommand);
+  lint->add_option("--against", options.Against,
+                   "the error-message file that FILE translates: numbers, names, directives");
 }
 
 std::vector<std::string> CommandLine::Names() const {

@@ -20,6 +20,8 @@ struct CommandOptions {
   std::optional<std::string> Prefix;   // export: before every name in C
   std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
+  std::string Source;   // export and import: the file a translation is made from
+  std::string Against;  // lint: the file that FILE translates
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -30,3 +32,4 @@ ExitStatus DeleteCommand(const CommandOptions& options);
 ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
+ExitStatus LintCommand(const CommandOptions& options);

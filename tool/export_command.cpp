@@ -6,9 +6,10 @@
 
 #include "command_helpers.h"
 #include "commands.h"
-#include "errorfile/record_rules.h"
 #include "output.h"
+#include "record_stream.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -74,12 +75,13 @@ class Destination {
 
 ExitStatus ExportCommand(const CommandOptions& options) {
   const Format* format = FormatOf(options, options.Output, true);
-  if (format == nullptr) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
   // Said once the export is written; a refused one changed no name.
   std::vector<std::string> notes;
-  WriterSettings settings{BaseName(options), false,
-                          [&notes](const std::string& note) { notes.push_back(note); },
-                          options.Prefix, options.Offset};
+  WriterSettings settings{.BaseName = BaseName(options),
+                          .Note = [&notes](const std::string& note) { notes.push_back(note); },
+                          .Prefix = options.Prefix,
+                          .Offset = options.Offset};
   if (const std::optional<std::string> problem = SettingsProblem(*format, settings)) {
     Say(*problem);
     return ExitStatus::BadUsage;
@@ -94,6 +96,16 @@ ExitStatus ExportCommand(const CommandOptions& options) {
     return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
+  // The records translated from, read beside the file's own.
+  std::unique_ptr<ToolFile> source;
+  std::unique_ptr<RecordStream> sourceRecords;
+  if (!options.Source.empty()) {
+    if (!PathFits(options.Source)) return ExitStatus::BadUsage;
+    source = std::make_unique<ToolFile>(options.Source);
+    if (!source->OpenAndSay(true)) return OpenFailure(*source);
+    sourceRecords = std::make_unique<RecordStream>(*source);
+    settings.Source = sourceRecords->Source();
+  }
 
   const bool holdBack = options.Output == "-" && MayRefuse(*format, settings);
   Destination out(options.Output, holdBack);
@@ -105,29 +117,32 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   const std::unique_ptr<MessageWriter> headerWriter =
       header ? format->MakeCompanionWriter(settings) : nullptr;
 
+  // One snapshot of the file and of the source.
+  const ReadSnapshot snapshot(file);
+  if (!snapshot.Begun()) return ExitStatus::RecordManagerFailure;
+  RecordStream records(file);
   std::vector<std::string> refused;
   writer->Begin(out.Piece());
   if (header) headerWriter->Begin(header->Piece());
-  const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
-    const Message message = MessageOf(record);
-    if (std::optional<std::string> problem = RecordProblem(*format, settings, message)) {
+  while (const std::optional<Message> message = records.Next()) {
+    if (std::optional<std::string> problem = RecordProblem(*format, settings, *message)) {
       refused.push_back(std::move(*problem));
-      return true;
+      continue;
     }
     // Once a record is refused nothing is written; the pass goes on to
     // name every other.
-    if (!refused.empty()) return true;
-    writer->Add(out.Piece(), message);
+    if (!refused.empty()) continue;
+    writer->Add(out.Piece(), *message);
     out.Pass();
     if (header) {
-      headerWriter->Add(header->Piece(), message);
+      headerWriter->Add(header->Piece(), *message);
       header->Pass();
     }
-    return !out.Failed() && !(header && header->Failed());
-  });
+    if (out.Failed() || (header && header->Failed())) break;
+  }
   if (out.Failed() || (header && header->Failed())) return ExitStatus::BadUsage;
   // A file export left unfinished is removed; the old file stays.
-  if (read != BTR_SUCCESS) return ExitStatus::RecordManagerFailure;
+  if (!records.Succeeded()) return ExitStatus::RecordManagerFailure;
   if (!refused.empty()) {
     for (const std::string& problem : refused)
       Say(problem);
@@ -137,6 +152,7 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   }
   writer->End(out.Piece());
   if (header) headerWriter->End(header->Piece());
+  if (sourceRecords && !sourceRecords->Succeeded()) return ExitStatus::RecordManagerFailure;
   for (const std::string& note : notes)
     Say(note);
   // Each is complete on the disk before it takes the old one's place.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "errorfile/checked_rows.h"
 #include "progress_bar.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -66,10 +68,16 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
 ExitStatus ImportCommand(const CommandOptions& options) {
   // An input named .h still guesses a C header, which is only ever written.
   const Format* format = FormatOf(options, options.Input, false);
-  if (format == nullptr) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(false)) return OpenFailure(file);
+  std::map<std::int16_t, std::string> sourceNames;
+  if (!options.Source.empty()) {
+    if (const ExitStatus read = ReadSourceNames(options.Source, sourceNames);
+        read != ExitStatus::Done)
+      return read;
+  }
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
@@ -88,7 +96,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  format->Read(source, rows);
+  // What the reader tells, e.g. the entries left untranslated, is said
+  // once the records are in.
+  std::vector<std::string> notes;
+  format->Read(source, rows,
+               {options.Source.empty() ? nullptr : &sourceNames, options.Source,
+                [&notes](const std::string& note) { notes.push_back(note); }});
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;
@@ -120,5 +133,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     Say("nothing was written");
     return ExitStatus::RecordManagerFailure;
   }
+  for (const std::string& note : notes)
+    Say(note);
   return ExitStatus::Done;
 }

@@ -190,13 +190,22 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     const char* path;
     const char* format;  // null: none
   } rows[] = {
-      {"out.csv", "csv"},           {"OUT.CSV", "csv"},
-      {"dir.d/x.Json", "json"},     {"OUT.JSON", "json"},
-      {"app_errors.h", "c-header"}, {"APP.H", "c-header"},
-      {"app_errors.c", "c-source"}, {"APP.C", "c-source"},
-      {"app.msg", "msg"},           {"APP.MC", "mc"},
-      {"notes.txt", nullptr},       {"no-extension", nullptr},
-      {"dir.json/plain", nullptr},  {".csv", nullptr},
+      {"out.csv", "csv"},
+      {"OUT.CSV", "csv"},
+      {"dir.d/x.Json", "json"},
+      {"OUT.JSON", "json"},
+      {"app_errors.h", "c-header"},
+      {"APP.H", "c-header"},
+      {"app_errors.c", "c-source"},
+      {"APP.C", "c-source"},
+      {"app.msg", "msg"},
+      {"APP.MC", "mc"},
+      {"notes.txt", nullptr},
+      {"no-extension", nullptr},
+      {"dir.json/plain", nullptr},
+      {".csv", nullptr},
+      {"fr.po", "po"},
+      {"APP.POT", "pot"},
   };
   for (const auto& row : rows) {
     const Format* found = FormatForPath(row.path);
@@ -212,9 +221,9 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     EXPECT_TRUE(format.CanWrite());
   }
   EXPECT_EQ(FindFormat("CSV"), nullptr);
-  EXPECT_EQ(WritableFormatNames(),
-            (std::vector<std::string>{"csv", "json", "c-header", "c-source", "msg", "mc"}));
-  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json"}));
+  EXPECT_EQ(WritableFormatNames(), (std::vector<std::string>{"csv", "json", "c-header", "c-source",
+                                                             "msg", "mc", "pot", "po"}));
+  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json", "po"}));
 }
 
 // A format of two files puts its second beside the first.
@@ -244,7 +253,7 @@ TEST(FormatRegistry, EveryReadableFormatReadsBackWhatItWrites) {
     writer->End(text);
     InputSource in(text);
     CollectedRows rows;
-    format.Read(in, rows);
+    format.Read(in, rows, {});
     ExpectSameRows(rows.rows, Sample);
     EXPECT_TRUE(notes.empty()) << format.Name;
   }

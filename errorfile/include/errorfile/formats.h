@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,11 +26,25 @@ struct WriterSettings {
   bool Visible = false;
   // Hears a line for the person exporting, e.g. a name that had to change.
   std::function<void(const std::string&)> Note;
+  // The records of the language translated from (a format that takes a
+  // source): its texts are what is translated. Unset: each record's own.
+  MessageSource Source = {};
   // Put before every name a C file gives a record; none: the format's own
   // (a C source's is its base name, "app_errors_").
   std::optional<std::string> Prefix = {};
   // Added to every number written.
   std::optional<std::int64_t> Offset = {};
+};
+
+// What a reader may need beyond the input.
+struct ReaderSettings {
+  // The names of the language translated from, by number, and what to call
+  // it in messages (a format that takes a source): a translation takes its
+  // names from there. Null: from the input.
+  const std::map<std::int16_t, std::string>* SourceNames = nullptr;
+  std::string SourceLabel;
+  // Hears a line for the person importing, e.g. what was left untranslated.
+  std::function<void(const std::string&)> Note;
 };
 
 struct Format {
@@ -40,7 +55,9 @@ struct Format {
   // Null when the format is only read.
   std::unique_ptr<MessageWriter> (*MakeWriter)(const WriterSettings& settings);
   // Null when the format is only written.
-  void (*Read)(InputSource& in, RowSink& sink);
+  void (*Read)(InputSource& in, RowSink& sink, const ReaderSettings& settings);
+  // Whether the format is a translation of other records (--source).
+  bool TakesSource = false;
   // The numbers the format can hold, the offset added; the export refuses
   // a record outside.
   std::int64_t LowestNumber = INT16_MIN;
