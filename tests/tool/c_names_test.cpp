@@ -91,7 +91,8 @@ class LibraryNamesFile : public testing::Test {
     const std::string gcc = testsupport::FindOnPath("gcc");
     const std::string gxx = testsupport::FindOnPath("g++");
     if (gcc.empty() || gxx.empty()) {
-      missing_ = "no gcc and g++ to read the standard headers with";
+      missing_ = gcc.empty() ? "no gcc to read the standard headers with"
+                             : "no g++ to read the standard headers with";
       return;
     }
     std::set<std::string> names;

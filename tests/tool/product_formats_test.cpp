@@ -108,7 +108,8 @@ class ProductFormats : public testing::Test {
 TEST_F(ProductFormats, CSourceFindsEveryTextAndNameAndNothingElse) {
   const std::string cc = testsupport::FindOnPath("cc");
   const std::string cxx = testsupport::FindOnPath("g++");
-  if (cc.empty() || cxx.empty()) GTEST_SKIP() << "no C compiler (cc) and C++ compiler (g++)";
+  if (cc.empty()) GTEST_SKIP() << "no C compiler (cc)";
+  if (cxx.empty()) GTEST_SKIP() << "no C++ compiler (g++)";
   const std::string path = SampleFile();
   const struct {
     std::vector<std::string> options;
@@ -224,7 +225,8 @@ TEST_F(ProductFormats, CSourceWritesBothFilesOrLeavesBothAsTheyWere) {
 TEST_F(ProductFormats, GencatCompilesTheMsgAndCatgetsReadsEveryText) {
   const std::string gencat = testsupport::FindOnPath("gencat");
   const std::string cc = testsupport::FindOnPath("cc");
-  if (gencat.empty() || cc.empty()) GTEST_SKIP() << "no gencat (libc-bin) or no C compiler (cc)";
+  if (gencat.empty()) GTEST_SKIP() << "no gencat (libc-bin)";
+  if (cc.empty()) GTEST_SKIP() << "no C compiler (cc)";
   const std::string path = SampleFile();
   const std::string msg = dir_.File("app.msg");
   // gencat's numbers start at 1.
