@@ -58,7 +58,7 @@ const std::array<Format, 8> Registry = {{
      .Extensions = CHeaderExtensions,
      .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<CHeaderWriter>(CHeaderSettings{
-           s.BaseName, s.Prefix.value_or(""), s.Offset.value_or(0), false, RenameNotes(s)});
+           s.BaseName, s.Prefix.value_or(""), s.Offset.value_or(0), s.Visible, RenameNotes(s)});
      },
      .Read = nullptr,
      .LowestNumber = CIntLowest,
@@ -100,7 +100,7 @@ const std::array<Format, 8> Registry = {{
      .Description = "Windows message compiler source (mc, windmc)",
      .Extensions = McExtensions,
      .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
-       return std::make_unique<McWriter>(s.Prefix.value_or(""), s.Offset.value_or(0),
+       return std::make_unique<McWriter>(s.Prefix.value_or(""), s.Offset.value_or(0), s.Visible,
                                          RenameNotes(s));
      },
      .Read = nullptr,

@@ -1,5 +1,7 @@
 #include "errorfile/mc_format.h"
 
+#include "errorfile/visible_text.h"
+
 namespace {
 
 std::string MessageText(const std::string& text) {
@@ -25,9 +27,9 @@ std::string MessageText(const std::string& text) {
 
 }  // namespace
 
-McWriter::McWriter(std::string prefix, std::int64_t offset,
+McWriter::McWriter(std::string prefix, std::int64_t offset, bool visible,
                    std::function<void(const std::string&)> renamed)
-    : offset_(offset), names_(std::move(prefix), std::move(renamed)) {}
+    : offset_(offset), visible_(visible), names_(std::move(prefix), std::move(renamed)) {}
 
 void McWriter::Begin(std::string& out) {
   // Lines starting with ; go into the compiler's header as they are.
@@ -38,7 +40,8 @@ void McWriter::Begin(std::string& out) {
 
 void McWriter::Add(std::string& out, const Message& m) {
   out += "\nMessageId=" + std::to_string(m.Number + offset_) + "\nSymbolicName=" + names_.For(m) +
-         "\nLanguage=English\n" + MessageText(m.Text) + "\n.\n";
+         "\nLanguage=English\n" + (visible_ ? Visible(MessageText(m.Text)) : MessageText(m.Text)) +
+         "\n.\n";
 }
 
 void McWriter::End(std::string&) {}

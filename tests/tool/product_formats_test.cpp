@@ -11,6 +11,7 @@
 #include "errorfile/error_record.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/terminal_child.h"
 #include "tests/tool/product_support.h"
 #include "tool/tool_file.h"
 
@@ -419,6 +420,22 @@ TEST_F(ProductFormats, WindmcCompilesTheMcWithEveryNameAndText) {
     ASSERT_NE(found, messages.end()) << record.Number;
     EXPECT_EQ(Formatted(found->second), WithCrLf(record.Text)) << record.Number;
   }
+}
+
+// The foreign record's ESC would steer the terminal it is shown on; to a
+// file every byte stays.
+TEST_F(ProductFormats, AnMcOnATerminalShowsControlsVisible) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
+  const std::string path = SampleFile();
+  testsupport::TerminalChild terminal(
+      {testsupport::BuiltProgram("errfile"), "export", path, "--format", "mc", "--offset", "32768"},
+      testsupport::OnTerminal::Output);
+  EXPECT_EQ(terminal.Wait(), 0);
+  EXPECT_EQ(terminal.Terminal().find('\x1b'), std::string::npos);
+  EXPECT_NE(terminal.Terminal().find("cr \\x1b[2J"), std::string::npos) << terminal.Terminal();
+  const std::string mc = dir_.File("app.mc");
+  ASSERT_EQ(Errfile({"export", path, "-o", mc, "--offset", "32768"}).exitStatus, 0);
+  EXPECT_NE(producttest::Slurp(mc).find("cr \x1b[2J\ttab"), std::string::npos);
 }
 
 TEST_F(ProductFormats, EachFormatTakesOnlyTheOptionsItUses) {

@@ -18,7 +18,8 @@
 
 class McWriter : public MessageWriter {
  public:
-  McWriter(std::string prefix, std::int64_t offset,
+  // visible: control characters escaped, for a terminal.
+  McWriter(std::string prefix, std::int64_t offset, bool visible,
            std::function<void(const std::string&)> renamed);
   void Begin(std::string& out) override;
   void Add(std::string& out, const Message& message) override;
@@ -26,5 +27,6 @@ class McWriter : public MessageWriter {
 
  private:
   std::int64_t offset_;
+  bool visible_;
   CNames names_;
 };
