@@ -4,20 +4,19 @@
 
 namespace {
 
-std::string Octal(unsigned char c) {
-  // Always three digits, so that a digit after it is not taken in.
+std::string Entries(std::string_view prefix) {
+  return std::string(prefix) + "entries";
+}
+
+}  // namespace
+
+std::string OctalEscape(unsigned char c) {
   std::string escape = "\\";
   escape += static_cast<char>('0' + (c >> 6));
   escape += static_cast<char>('0' + ((c >> 3) & 7));
   escape += static_cast<char>('0' + (c & 7));
   return escape;
 }
-
-std::string Entries(std::string_view prefix) {
-  return std::string(prefix) + "entries";
-}
-
-}  // namespace
 
 std::string CStringLiteral(std::string_view bytes) {
   std::string literal = "\"";
@@ -38,9 +37,9 @@ std::string CStringLiteral(std::string_view bytes) {
       literal += "\\t";
     } else if ((c == '/' && before == '*') || (c == '*' && before == '/')) {
       // Harmless in a literal, but the table may be commented out.
-      literal += Octal(c);
+      literal += OctalEscape(c);
     } else if (c < 0x20 || c >= 0x7F) {
-      literal += Octal(c);
+      literal += OctalEscape(c);
     } else {
       literal += static_cast<char>(c);
     }

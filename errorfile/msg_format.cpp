@@ -1,5 +1,6 @@
 #include "errorfile/msg_format.h"
 
+#include "errorfile/c_source.h"
 #include "errorfile/visible_text.h"
 
 namespace {
@@ -18,11 +19,7 @@ std::string Quoted(const std::string& text) {
     } else if (c == '\t') {
       quoted += "\\t";
     } else if (c < 0x20 || c == 0x7F) {
-      // Three octal digits always, so that a digit after it stays text.
-      quoted += '\\';
-      quoted += static_cast<char>('0' + (c >> 6));
-      quoted += static_cast<char>('0' + ((c >> 3) & 7));
-      quoted += static_cast<char>('0' + (c & 7));
+      quoted += OctalEscape(c);
     } else {
       quoted += ch;
     }

@@ -32,6 +32,10 @@ class CSourceWriter : public MessageWriter {
   bool any_ = false;
 };
 
+// A byte as C and gencat read it in a literal: a backslash and always three
+// octal digits, so that a digit after it is not taken in.
+std::string OctalEscape(unsigned char c);
+
 // Bytes as a C string literal, quotes included, of printable ASCII alone.
 std::string CStringLiteral(std::string_view bytes);
 
