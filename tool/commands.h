@@ -3,6 +3,7 @@
 // exit status.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,9 +14,11 @@ struct CommandOptions {
   std::string Number;
   std::optional<std::string> Name;
   std::optional<std::string> Text;
-  std::string Input;         // import: a path, or "-" for standard input
-  std::string Output = "-";  // export: a path, or "-" for standard output
-  std::string Format;        // empty: from the other file's extension, else csv
+  std::string Input;                   // import: a path, or "-" for standard input
+  std::string Output = "-";            // export: a path, or "-" for standard output
+  std::string Format;                  // empty: from the other file's extension, else csv
+  std::optional<std::string> Prefix;   // export: before every name in C
+  std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
   std::string Source;   // export and import: the file a translation is made from
   std::string Against;  // lint: the file that FILE translates
