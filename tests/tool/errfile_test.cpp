@@ -373,7 +373,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check"},
+       "export, import, check, lint, diff, merge"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -402,7 +402,10 @@ TEST_F(Errfile, ExportNeverWritesOverTheFileItReads) {
   ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
   const std::string before = Slurp(path);
   std::filesystem::create_symlink(path, dir_.File("link.csv"));
-  for (const std::string& output : {path, dir_.File("link.csv")}) {
+  // The journal's names too, while there is no journal: the engine would
+  // make one there and remove it at its last close.
+  for (const std::string& output :
+       {path, dir_.File("link.csv"), path + "-wal", path + "-shm", dir_.File("./x.err-journal")}) {
     const ProgramResult result = Run({"export", path, "-o", output});
     EXPECT_EQ(result.exitStatus, 2) << output;
     EXPECT_NE(result.err.find("is the file being read"), std::string::npos) << result.err;
@@ -672,9 +675,14 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check --help --version"},
+      {"errfile ", "new list show set delete export import check lint diff merge --help --version"},
+      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
+      {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile export f.err --format ", "csv json c-header c-source msg mc pot po"},
+      {"errfile export f.err --pre", "--prefix"},
+      {"errfile export f.err --offset ", ""},
+      {"errfile lint f.err --", "--help --against"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
   };

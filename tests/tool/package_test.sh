@@ -53,7 +53,7 @@ for program in vellumcraft errfile; do
   done
 done
 names=$(sed 's/ *([^)]*)//g; s/ *[,|] */\n/g' <<<"$depends")
-for d in libqt6widgets6 libsqlite3-0 libcsv3 $(printf '%s\n' "${needed[@]}" | sort -u); do
+for d in libqt6widgets6 libsqlite3-0 libcsv3 libgettextpo0 $(printf '%s\n' "${needed[@]}" | sort -u); do
   grep -qxF "$d" <<<"$names" ||
     { echo "the package does not depend on $d: $depends"; exit 1; }
 done
