@@ -185,10 +185,14 @@ bool ErrorFile::WhileOvertaken(const std::function<bool()>& readAndWrite) {
 }
 
 std::int16_t ErrorFile::ForEachRecord(const std::function<bool(const ErrorRecord&)>& visit) {
+  return ForEachView([&visit](const ErrorRecordView& record) { return visit(record.Copy()); });
+}
+
+std::int16_t ErrorFile::ForEachView(const std::function<bool(const ErrorRecordView&)>& visit) {
   if (!BeginReadTransaction()) return file_->GetStatus();
   bool more = First();
   for (; more; more = Next()) {
-    if (!visit(Current())) break;
+    if (!visit(ErrorRecordView::Of(Raw()))) break;
   }
   const std::int16_t status = more || AtEnd() ? BTR_SUCCESS : file_->GetStatus();
   EndTransaction();

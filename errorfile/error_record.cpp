@@ -5,17 +5,25 @@
 
 #include "recman/btrcall.h"
 
+ErrorRecordView ErrorRecordView::Of(std::span<const std::uint8_t, ErrorRecordLength> record) {
+  using Field = ErrorRecord;
+  ErrorRecordView view;
+  view.Number = static_cast<std::int16_t>(BtrGetU16(&record[Field::NumberOffset]));
+  const std::size_t nameLength =
+      std::min<std::size_t>(record[Field::NameOffset], Field::NameMaxLength);
+  view.Name = {reinterpret_cast<const char*>(record.data() + Field::NameOffset + 1), nameLength};
+  const std::uint8_t* text = record.data() + Field::TextOffset;
+  const std::uint8_t* textEnd = std::find(text, text + Field::TextMaxLength, std::uint8_t{0});
+  view.Text = {reinterpret_cast<const char*>(text), static_cast<std::size_t>(textEnd - text)};
+  return view;
+}
+
+ErrorRecord ErrorRecordView::Copy() const {
+  return {Number, std::string(Name), std::string(Text)};
+}
+
 ErrorRecord ErrorRecord::Read(std::span<const std::uint8_t, ErrorRecordLength> record) {
-  ErrorRecord result;
-  result.Number = static_cast<std::int16_t>(BtrGetU16(&record[NumberOffset]));
-
-  const std::size_t nameLength = std::min<std::size_t>(record[NameOffset], NameMaxLength);
-  result.Name.assign(reinterpret_cast<const char*>(record.data() + NameOffset + 1), nameLength);
-
-  const std::uint8_t* text = record.data() + TextOffset;
-  const std::uint8_t* textEnd = std::find(text, text + TextMaxLength, std::uint8_t{0});
-  result.Text.assign(reinterpret_cast<const char*>(text), static_cast<std::size_t>(textEnd - text));
-  return result;
+  return ErrorRecordView::Of(record).Copy();
 }
 
 void ErrorRecord::Write(std::span<std::uint8_t, ErrorRecordLength> record) const {

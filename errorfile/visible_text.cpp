@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "errorfile/cp1252.h"
+
 namespace {
 
 void Escape(std::string& out, unsigned code) {
@@ -42,4 +44,20 @@ std::string Visible(std::string_view utf8) {
     }
   }
   return out;
+}
+
+void AppendVisibleFileText(std::string& out, std::string_view bytes) {
+  for (const char byte : bytes) {
+    const auto b = static_cast<std::uint8_t>(byte);
+    // Printable ASCII, most of any name, is the same byte in UTF-8.
+    if (b >= 0x20 && b < 0x7F) {
+      out += byte;
+      continue;
+    }
+    const char32_t c = cp1252::CharacterOf(b);
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+      Escape(out, static_cast<unsigned>(c));
+    else
+      cp1252::AppendUtf8(out, c);
+  }
 }

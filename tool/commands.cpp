@@ -75,10 +75,11 @@ ExitStatus ListCommand(const CommandOptions& options) {
   if (!file.OpenAndSay(true)) return OpenFailure(file);
   Output out;
   std::string line;
-  const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
+  // The texts are not copied: the list shows names only.
+  const std::int16_t read = file.ForEachView([&](const ErrorRecordView& record) {
     line = std::to_string(record.Number);
     line += '\t';
-    line += Visible(cp1252::ToUtf8(record.Name));
+    AppendVisibleFileText(line, record.Name);
     line += '\n';
     out.Write(line);
     return !out.Failed();
@@ -94,10 +95,14 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   if (!file.OpenAndSay(true)) return OpenFailure(file);
   if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
     return read;
-  const ErrorRecord record = file.Current();
+  const ErrorRecordView record = ErrorRecordView::Of(file.Raw());
+  std::string shown;
+  AppendVisibleFileText(shown, record.Name);
+  shown += '\n';
+  AppendVisibleFileText(shown, record.Text);
+  shown += '\n';
   Output out;
-  out.Write(Visible(cp1252::ToUtf8(record.Name)) + '\n' + Visible(cp1252::ToUtf8(record.Text)) +
-            '\n');
+  out.Write(shown);
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }
 

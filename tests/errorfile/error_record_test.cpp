@@ -7,6 +7,7 @@
 
 #include "errorfile/cp1252.h"
 #include "errorfile/number_text.h"
+#include "errorfile/visible_text.h"
 
 namespace {
 
@@ -95,6 +96,20 @@ TEST(Cp1252, CharactersTheFileCannotHoldAreRefused) {
                              "cd\xE2\x82\xAC!"),
             std::string("ab\xE9"
                         "cd\x80!"));
+}
+
+TEST(Cp1252, FileTextShowsVisibleAsItsUtf8Does) {
+  std::string every;
+  for (int value = 0; value < 256; ++value) {
+    const std::string bytes = "a" + std::string(1, static_cast<char>(value)) + "z";
+    std::string appended = "kept ";
+    AppendVisibleFileText(appended, bytes);
+    EXPECT_EQ(appended, "kept " + Visible(cp1252::ToUtf8(bytes))) << value;
+    every.push_back(static_cast<char>(value));
+  }
+  std::string appended;
+  AppendVisibleFileText(appended, every);
+  EXPECT_EQ(appended, Visible(cp1252::ToUtf8(every)));
 }
 
 TEST(ErrorRecord, WrittenLayout) {

@@ -24,6 +24,9 @@ inline bool CanHold(char32_t character) {
   return ByteOf(character).has_value();
 }
 
+// Appends the character as UTF-8.
+void AppendUtf8(std::string& out, char32_t character);
+
 // The bytes as UTF-8 text; never fails.
 std::string ToUtf8(std::string_view bytes);
 

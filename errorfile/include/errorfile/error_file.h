@@ -104,6 +104,9 @@ class ErrorFile {
   // Answers BTR_SUCCESS when every record was visited or the visit stopped,
   // else the status of the call that failed (reported by then).
   std::int16_t ForEachRecord(const std::function<bool(const ErrorRecord&)>& visit);
+  // The same, each record seen where it stands in the buffer: for a visit
+  // that needs only part of it, which copies nothing it does not need.
+  std::int16_t ForEachView(const std::function<bool(const ErrorRecordView&)>& visit);
 
   std::int16_t Status() const { return file_->GetStatus(); }
   bool AtEnd() const { return file_->GetStatus() == BTR_END_OF_FILE; }

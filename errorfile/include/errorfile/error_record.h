@@ -18,6 +18,20 @@
 
 inline constexpr std::uint16_t ErrorRecordLength = 984;
 
+struct ErrorRecord;
+
+// A record's fields where they stand in its bytes, nothing copied: what a
+// pass over a whole file hands each visit. Valid while those bytes are.
+struct ErrorRecordView {
+  std::int16_t Number = 0;
+  std::string_view Name;  // bytes
+  std::string_view Text;  // bytes
+
+  // The fields as ErrorRecord::Read cuts them.
+  static ErrorRecordView Of(std::span<const std::uint8_t, ErrorRecordLength> record);
+  ErrorRecord Copy() const;
+};
+
 struct ErrorRecord {
   static constexpr std::size_t NumberOffset = 0;
   static constexpr std::size_t NameOffset = 2;

@@ -7,3 +7,7 @@
 #include <string_view>
 
 std::string Visible(std::string_view utf8);
+
+// A file's bytes (cp1252.h) as Visible(cp1252::ToUtf8(bytes)) gives them,
+// appended to out with nothing made in between: for a whole file's names.
+void AppendVisibleFileText(std::string& out, std::string_view bytes);
