@@ -47,7 +47,9 @@ for program in vellumcraft errfile; do
   binary="$work/root/usr/bin/$program"
   loaded=$(ldd "$binary")
   for soname in $(readelf -d "$binary" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    path=$(awk -v name="$soname" '$1 == name && $3 ~ /^\// {print $3}' <<<"$loaded")
+    # ldd names the dynamic loader by its path alone.
+    path=$(awk -v name="$soname" '($1 == name && $3 ~ /^\//) {print $3; exit}
+                                  ($1 ~ ("/" name "$")) {print $1; exit}' <<<"$loaded")
     [[ -n "$path" ]] || { echo "$program links $soname, which is not on this machine"; exit 1; }
     needed+=("$(owner_of "$path")")
   done
