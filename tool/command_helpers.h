@@ -13,8 +13,9 @@
 // Whether the record manager can take path as it is or below the working
 // folder; says so on standard error when not.
 bool PathFits(const std::string& path);
-// The exit status for a file that would not open: 3 for another layout.
-ExitStatus OpenFailure(const ErrorFile& file);
+// The exit status for a file that would not open: 3 for one that is not an
+// error-message file.
+ExitStatus OpenFailure(const ToolFile& file);
 // The NUMBER of a command that reads or deletes one record; none, said,
 // when it is not a 16-bit number.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options);

@@ -13,8 +13,8 @@ bool PathFits(const std::string& path) {
   return false;
 }
 
-ExitStatus OpenFailure(const ErrorFile& file) {
-  return file.LayoutRefusal() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
+ExitStatus OpenFailure(const ToolFile& file) {
+  return file.Refusal() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
 }
 
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {

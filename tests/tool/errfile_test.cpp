@@ -301,8 +301,9 @@ TEST_F(Errfile, UsageAndFileProblems) {
   }
   std::ofstream(dir_.File("text.err")) << "not an error-message file\n";
   const ProgramResult foreign = Run({"check", dir_.File("text.err")});
-  EXPECT_EQ(foreign.exitStatus, 1);
-  EXPECT_NE(foreign.err.find("Btrieve Error # 30"), std::string::npos) << foreign.err;
+  EXPECT_EQ(foreign.exitStatus, 3);
+  EXPECT_EQ(foreign.err, "errfile: not an error-message file: " + dir_.File("text.err") +
+                             ": not a file of the record manager\n");
   for (const char* command :
        {"new", "list", "show", "set", "delete", "export", "import", "check"}) {
     const ProgramResult help = Run({command, "--help"});
