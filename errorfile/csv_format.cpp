@@ -140,6 +140,10 @@ void WriteCsv(std::ostream& out, const std::vector<Message>& messages) {
 }
 
 void ReadCsv(InputSource& in, RowSink& sink) {
+  if (std::optional<std::string> problem = in.TakeByteOrderMark()) {
+    sink.Problem({0, std::move(*problem)});
+    return;
+  }
   std::unique_ptr<csv_parser, ParserDeleter> parser(new csv_parser);
   // Strict: a quote inside an unquoted field, or text after a closing quote,
   // is an error rather than a guess. Empty lines are not rows.

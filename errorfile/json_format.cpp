@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -176,6 +177,10 @@ void WriteJson(std::ostream& out, const std::vector<Message>& messages) {
 }
 
 void ReadJson(InputSource& in, RowSink& sink) {
+  if (std::optional<std::string> problem = in.TakeByteOrderMark()) {
+    sink.Problem({0, std::move(*problem)});
+    return;
+  }
   RowBuilder builder(in, sink);
   json::sax_parse(SourceIterator(in), SourceIterator(), &builder);
 }

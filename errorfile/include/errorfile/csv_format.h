@@ -25,8 +25,9 @@ class CsvWriter : public MessageWriter {
 void WriteCsv(std::ostream& out, const std::vector<Message>& messages);
 
 // Reads the rows of a CSV text; the header names the columns, in any order.
-// Problems (malformed quoting, a row of the wrong width, a missing column)
-// are named with the line on which they start. Reading stops at malformed
-// quoting or a bad header.
+// A UTF-8 byte-order mark is passed over. Problems (another encoding,
+// malformed quoting, a row of the wrong width, a missing column) are named
+// with the line on which they start. Reading stops at malformed quoting,
+// another encoding or a bad header.
 void ReadCsv(InputSource& in, RowSink& sink);
 InputRows ReadCsv(std::string_view text);
