@@ -16,14 +16,17 @@ constexpr std::array<std::string_view, 1> CHeaderExtensions = {"h"};
 const std::array<Format, 3> Registry = {{
     {"csv", "CSV (number,name,text)", CsvExtensions,
      [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
-       return std::make_unique<CsvWriter>(s.Visible);
+       return std::make_unique<CsvWriter>(s.Visible, s.Separator);
      },
-     [](InputSource& in, RowSink& sink) { ReadCsv(in, sink); }},
+     [](InputSource& in, RowSink& sink, const ReaderSettings& s) {
+       ReadCsv(in, sink, s.Separator);
+     },
+     true},
     {"json", "JSON (an array of objects)", JsonExtensions,
      [](const WriterSettings&) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<JsonWriter>();
      },
-     [](InputSource& in, RowSink& sink) { ReadJson(in, sink); }},
+     [](InputSource& in, RowSink& sink, const ReaderSettings&) { ReadJson(in, sink); }},
     {"c-header", "C header (#define NAME number)", CHeaderExtensions,
      [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<CHeaderWriter>(s.BaseName, [note = s.Note](const std::string& line) {

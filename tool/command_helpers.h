@@ -22,6 +22,9 @@ std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
 // --format, else the one the other file's extension names, else CSV; none,
 // said, when --format names a format that cannot do what is asked.
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing);
+// --separator as a character, '\0' when not given; none, said, when the
+// format has no separator.
+std::optional<char> SeparatorOf(const CommandOptions& options, const Format& format);
 // Reads the record of number: Done, or NoSuchRecord (said), or a failure
 // (reported).
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number);

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 #include "errorfile/formats.h"
 
 const char* const ExitStatusHelp =
@@ -33,6 +35,21 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
         ->check(CLI::IsMember(values));
     choices[{sub->get_name(), "--format"}] = std::move(values);
   };
+  const auto separator = [&](CLI::App* sub, const std::string& byDefault) {
+    std::vector<std::string> values = {",", ";", "tab", "|", ":"};
+    sub->add_option("--separator", options.Separator,
+                    "csv's field separator: " + Joined(values) + " (default: " + byDefault + ")")
+        ->type_name("CHAR")
+        ->transform(CLI::Validator(
+            [values](std::string& value) {
+              if (value == "\t") value = "tab";
+              if (std::find(values.begin(), values.end(), value) != values.end())
+                return std::string();
+              return "not a separator errfile takes (" + Joined(values) + ")";
+            },
+            ""));
+    choices[{sub->get_name(), "--separator"}] = std::move(values);
+  };
 
   add("new", "create an empty error-message file; an existing one is never replaced", NewCommand);
   add("list", "one line per record in number order: number, a tab, the name", ListCommand);
@@ -46,10 +63,12 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   format(exporter, WritableFormatNames(), Joined(WritableFormatNames(), ", "));
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
+  separator(exporter, ",");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
+  separator(importer, "the header's: , ; or tab");
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
   add("check", "check the file's records, keys and storage", CheckCommand);
 }

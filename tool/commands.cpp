@@ -51,6 +51,15 @@ const Format* FormatOf(const CommandOptions& options, const std::string& otherFi
   return nullptr;
 }
 
+std::optional<char> SeparatorOf(const CommandOptions& options, const Format& format) {
+  if (options.Separator.empty()) return '\0';
+  if (!format.HasSeparator) {
+    Say("--separator is for csv; " + std::string(format.Name) + " has no separator");
+    return std::nullopt;
+  }
+  return options.Separator == "tab" ? '\t' : options.Separator.front();
+}
+
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number) {
   switch (file.Find(number)) {
     case ErrorFile::Lookup::Absent:

@@ -16,6 +16,7 @@ struct CommandOptions {
   std::string Input;         // import: a path, or "-" for standard input
   std::string Output = "-";  // export: a path, or "-" for standard output
   std::string Format;        // empty: from the other file's extension, else csv
+  std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
   bool Replace = false;
 };
 

@@ -2,6 +2,7 @@
 // is read, to standard output or to a file that is replaced only when the
 // whole export is on the disk.
 #include <memory>
+#include <optional>
 
 #include "command_helpers.h"
 #include "commands.h"
@@ -31,13 +32,16 @@ bool WritesOverTheFile(const CommandOptions& options) {
 ExitStatus ExportCommand(const CommandOptions& options) {
   const Format* format = FormatOf(options, options.Output, true);
   if (format == nullptr) return ExitStatus::BadUsage;
+  const std::optional<char> separator = SeparatorOf(options, *format);
+  if (!separator) return ExitStatus::BadUsage;
   if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
   Output out(options.Output);
   if (!out.Open()) return ExitStatus::BadUsage;
   const std::unique_ptr<MessageWriter> writer = format->MakeWriter(
-      {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); }});
+      {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); },
+       *separator != '\0' ? *separator : WriterSettings().Separator});
   std::string piece;
   writer->Begin(piece);
   const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {

@@ -68,6 +68,8 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   const Format* format = FormatOf(options, options.Input, false);
   if (format == nullptr) return ExitStatus::BadUsage;
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
+  const std::optional<char> separator = SeparatorOf(options, *format);
+  if (!separator) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(false)) return OpenFailure(file);
 
@@ -88,7 +90,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  format->Read(source, rows);
+  format->Read(source, rows, {*separator});
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;

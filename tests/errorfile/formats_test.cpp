@@ -195,7 +195,7 @@ TEST(FormatRegistry, EveryReadableFormatReadsBackWhatItWrites) {
     writer->End(text);
     InputSource in(text);
     CollectedRows rows;
-    format.Read(in, rows);
+    format.Read(in, rows, {});
     ExpectSameRows(rows.rows, Sample);
     EXPECT_TRUE(notes.empty()) << format.Name;
   }

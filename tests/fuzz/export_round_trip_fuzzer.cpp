@@ -1,8 +1,9 @@
 // errfile's CSV and JSON export of any records a file may hold: what it
-// writes reads back to the same fields, record by record; a record whose
-// name keeps the rules imports again to itself (its text as stored); and
-// the CSV shown on a terminal keeps each record on one line with no
-// control character in it.
+// writes, with each separator CSV takes, reads back to the same fields,
+// record by record (the separator found from the header where it can be,
+// else given); a record whose name keeps the rules imports again to itself
+// (its text as stored); and the CSV shown on a terminal keeps each record
+// on one line with no control character in it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -80,8 +81,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ErrorRecord& record : records)
     messages.push_back(MessageOf(record));
 
-  CsvWriter csv;
-  CheckReadsBack(ReadCsv(Exported(csv, messages)), records, messages);
+  for (const char separator : {',', ';', '\t', '|', ':'}) {
+    CsvWriter csv(false, separator);
+    const std::string exported = Exported(csv, messages);
+    InputSource in(exported);
+    CollectedRows rows;
+    ReadCsv(in, rows, separator == '|' || separator == ':' ? separator : '\0');
+    CheckReadsBack(rows.rows, records, messages);
+  }
   JsonWriter json;
   CheckReadsBack(ReadJson(Exported(json, messages)), records, messages);
   CsvWriter terminal(true);

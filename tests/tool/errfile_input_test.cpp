@@ -27,6 +27,28 @@ std::string Utf16(const std::string& ascii, bool littleEndian) {
   return bytes;
 }
 
+TEST_F(ErrfileInput, UnquotedFieldsKeepEveryByte) {
+  const std::string path = NewFile();
+  // Blanks around the header's names are no part of them.
+  const std::string input = InputFile("in.csv",
+                                      "number, name ,text\r\n"
+                                      "10, A ,  two spaces  \r\n"
+                                      "11,B, \t tab and blanks \t \r\n");
+  const ProgramResult imported = Run({"import", path, input});
+  ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+  EXPECT_EQ(Run({"show", path, "10"}).out, " A \n  two spaces  \n");
+  EXPECT_EQ(Run({"show", path, "11"}).out, "B\n \\t tab and blanks \\t \n");
+  // They leave quoted, for readers that would trim them, and come back.
+  const ProgramResult csv = Run({"export", path});
+  EXPECT_EQ(csv.out,
+            "number,name,text\r\n"
+            "10,\" A \",\"  two spaces  \"\r\n"
+            "11,B,\" \t tab and blanks \t \"\r\n");
+  const std::string copy = NewFile("copy.err");
+  ASSERT_EQ(Run({"import", copy, InputFile("out.csv", csv.out)}).exitStatus, 0);
+  EXPECT_EQ(Records(copy), Records(path));
+}
+
 TEST_F(ErrfileInput, AUtf8MarkIsReadAndUtf16IsRefusedByName) {
   const std::string csv = "number,name,text\r\n1,ONE,first\r\n";
   const std::string json = "[{\"number\": 1, \"name\": \"ONE\", \"text\": \"first\"}]\n";
@@ -62,6 +84,78 @@ TEST_F(ErrfileInput, AUtf8MarkIsReadAndUtf16IsRefusedByName) {
   const ProgramResult result = Run({"import", piped, "-", "--format", "csv"}, "\xEF\xBB\xBF" + csv);
   EXPECT_EQ(result.exitStatus, 0) << result.err;
   EXPECT_EQ(Run({"list", piped}).out, "1\tONE\n");
+}
+
+TEST_F(ErrfileInput, TheSeparatorComesFromTheHeaderOrTheOption) {
+  const struct {
+    const char* title;
+    std::string csv;
+    std::vector<std::string> options;
+  } inputs[] = {
+      {"a German spreadsheet's",
+       "\"number\";\"name\";\"text\"\r\n\"1\";\"EINS\";\"a, b\"\r\n2;ZWEI;\"c;d\"\r\n",
+       {}},
+      {"tab-separated", "number\tname\ttext\n1\tEINS\ta, b\n2\tZWEI\tc;d\n", {}},
+      {"given", "number|name|text\n1|EINS|a, b\n2|ZWEI|c;d\n", {"--separator", "|"}},
+  };
+  for (const auto& input : inputs) {
+    SCOPED_TRACE(input.title);
+    const std::string path = NewFile(std::string(input.title) + ".err");
+    std::vector<std::string> args = {"import", path, InputFile("in.csv", input.csv)};
+    args.insert(args.end(), input.options.begin(), input.options.end());
+    const ProgramResult result = Run(args);
+    ASSERT_EQ(result.exitStatus, 0) << result.err;
+    EXPECT_EQ(Run({"show", path, "1"}).out, "EINS\na, b\n");
+    EXPECT_EQ(Run({"show", path, "2"}).out, "ZWEI\nc;d\n");
+  }
+  // Written with a separator, a field that holds it is quoted; read again
+  // it finds the header's.
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "a;b", "--text", "c\td, e"}).exitStatus, 0);
+  const struct {
+    const char* separator;
+    const char* csv;
+  } outputs[] = {
+      {";", "number;name;text\r\n1;\"a;b\";c\td, e\r\n"},
+      {"tab", "number\tname\ttext\r\n1\ta;b\t\"c\td, e\"\r\n"},
+      {":", "number:name:text\r\n1:a;b:c\td, e\r\n"},
+  };
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.separator);
+    const ProgramResult exported = Run({"export", path, "--separator", output.separator});
+    EXPECT_EQ(exported.out, output.csv);
+    const std::string copy = NewFile("copy.err");
+    const std::string file = InputFile("out.csv", exported.out);
+    std::vector<std::string> args = {"import", copy, file};
+    if (std::string(output.separator) == ":") args.insert(args.end(), {"--separator", ":"});
+    const ProgramResult imported = Run(args);
+    EXPECT_EQ(imported.exitStatus, 0) << imported.err;
+    EXPECT_EQ(Records(copy), Records(path));
+    std::filesystem::remove(copy);
+  }
+  // The option wins over the header, and the header's problem says which.
+  const ProgramResult refused =
+      Run({"import", NewFile("refused.err"), InputFile("commas.csv", "number,name,text\n"),
+           "--separator", ";"});
+  EXPECT_EQ(refused.exitStatus, 3);
+  EXPECT_NE(refused.err.find("commas.csv:1: the header has no column number (parted by ;)"),
+            std::string::npos)
+      << refused.err;
+  const struct {
+    std::vector<std::string> args;
+    const char* message;
+  } misuses[] = {
+      {{"export", path, "--format", "json", "--separator", ";"},
+       "errfile: --separator is for csv; json has no separator\n"},
+      {{"import", path, InputFile("in.json", "[]"), "--separator", "tab"},
+       "errfile: --separator is for csv; json has no separator\n"},
+      {{"export", path, "--separator", "x"}, "not a separator errfile takes (, ; tab | :)"},
+  };
+  for (const auto& misuse : misuses) {
+    const ProgramResult result = Run(misuse.args);
+    EXPECT_EQ(result.exitStatus, 2) << misuse.message;
+    EXPECT_NE(result.err.find(misuse.message), std::string::npos) << result.err;
+  }
 }
 
 }  // namespace

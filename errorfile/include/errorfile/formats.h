@@ -23,6 +23,15 @@ struct WriterSettings {
   bool Visible = false;
   // Hears a line for the person exporting, e.g. a name that had to change.
   std::function<void(const std::string&)> Note;
+  // Between the fields, for a format that has a separator.
+  char Separator = ',';
+};
+
+// What a reader may need beyond the input.
+struct ReaderSettings {
+  // Between the fields, for a format that has a separator; 0: found from
+  // the input.
+  char Separator = 0;
 };
 
 struct Format {
@@ -33,7 +42,9 @@ struct Format {
   // Null when the format is only read.
   std::unique_ptr<MessageWriter> (*MakeWriter)(const WriterSettings& settings);
   // Null when the format is only written.
-  void (*Read)(InputSource& in, RowSink& sink);
+  void (*Read)(InputSource& in, RowSink& sink, const ReaderSettings& settings);
+  // Whether the settings' Separator means something to it.
+  bool HasSeparator = false;
 
   bool CanWrite() const { return MakeWriter != nullptr; }
   bool CanRead() const { return Read != nullptr; }
