@@ -13,15 +13,18 @@
 
 namespace {
 
+bool IsControlByte(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
 // Quoted where another reader could take the field apart: at the separator,
-// a quote or a line end, and at blanks it would trim.
+// a quote or a line end, at blanks it would trim, and at any control byte
+// (a foreign record's NUL, ESC or BEL), which some readers end a line at.
 void WriteField(std::string& out, std::string_view field, char separator) {
-  const bool quote = std::any_of(field.begin(), field.end(),
-                                 [separator](char c) {
-                                   return c == '"' || c == separator || c == '\r' || c == '\n';
-                                 }) ||
-                     (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
-                                         field.front() == '\t' || field.back() == '\t'));
+  const bool quote =
+      std::any_of(field.begin(), field.end(),
+                  [separator](char c) { return c == '"' || c == separator || IsControlByte(c); }) ||
+      (!field.empty() && (field.front() == ' ' || field.back() == ' '));
   if (!quote) {
     out += field;
     return;

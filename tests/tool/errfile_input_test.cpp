@@ -116,9 +116,9 @@ TEST_F(ErrfileInput, TheSeparatorComesFromTheHeaderOrTheOption) {
     const char* separator;
     const char* csv;
   } outputs[] = {
-      {";", "number;name;text\r\n1;\"a;b\";c\td, e\r\n"},
+      {";", "number;name;text\r\n1;\"a;b\";\"c\td, e\"\r\n"},
       {"tab", "number\tname\ttext\r\n1\ta;b\t\"c\td, e\"\r\n"},
-      {":", "number:name:text\r\n1:a;b:c\td, e\r\n"},
+      {":", "number:name:text\r\n1:a;b:\"c\td, e\"\r\n"},
   };
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.separator);
@@ -156,6 +156,28 @@ TEST_F(ErrfileInput, TheSeparatorComesFromTheHeaderOrTheOption) {
     EXPECT_EQ(result.exitStatus, 2) << misuse.message;
     EXPECT_NE(result.err.find(misuse.message), std::string::npos) << result.err;
   }
+}
+
+// Records another program wrote may hold control bytes; a field with one is
+// quoted, so that a reader keeps the row whole.
+TEST_F(ErrfileInput, CsvQuotesAFieldThatHoldsAControlByte) {
+  const std::string path = NewFile();
+  PutForeign(path, 5, "A\aB", "t\x1b[2Jx");
+  PutForeign(path, 6, std::string("nul\0in", 6), "plain");
+  PutForeign(path, 7, "PLAIN", "tab\there\x7f");
+  const std::string csv = dir_.File("out.csv");
+  ASSERT_EQ(Run({"export", path, "-o", csv}).exitStatus, 0);
+  EXPECT_EQ(Slurp(csv),
+            "number,name,text\r\n"
+            "5,\"A\aB\",\"t\x1b[2Jx\"\r\n"
+            "6,\"nul\0in\",plain\r\n"
+            "7,PLAIN,\"tab\there\x7f\"\r\n"s);
+  const std::string sqlite = testsupport::FindOnPath("sqlite3");
+  if (sqlite.empty()) GTEST_SKIP() << "no sqlite3 shell to read the CSV with";
+  const ProgramResult read = testsupport::RunProgram(
+      {sqlite, ":memory:", ".import --csv " + csv + " t",
+       "SELECT number || ':' || hex(name) || ':' || hex(text) FROM t WHERE number <> 6"});
+  EXPECT_EQ(read.out, "5:410742:741B5B324A78\n7:504C41494E:74616209686572657F\n") << read.err;
 }
 
 }  // namespace

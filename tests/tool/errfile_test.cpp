@@ -436,7 +436,8 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
   }
   // Exports keep every byte, and a text with controls comes back whole.
   const ProgramResult csv = Run({"export", path});
-  EXPECT_NE(csv.out.find("5,A\tB\x1b[2J,text\x1b]0;title\x07 end\tx\r\n"), std::string::npos);
+  EXPECT_NE(csv.out.find("5,\"A\tB\x1b[2J\",\"text\x1b]0;title\x07 end\tx\"\r\n"),
+            std::string::npos);
   const ProgramResult json = Run({"export", path, "--format", "json"});
   EXPECT_NE(json.out.find("\"name\":\"A\\tB\\u001b[2J\""), std::string::npos) << json.out;
   PutForeign(path, 6, "PLAIN", "bell\x07 esc\x1b tab\t");

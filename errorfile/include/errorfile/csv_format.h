@@ -14,7 +14,7 @@
 class CsvWriter : public MessageWriter {
  public:
   // visible: control characters escaped, for a terminal; else every byte
-  // as it is.
+  // as it is, a field with a control byte quoted.
   explicit CsvWriter(bool visible = false, char separator = ',')
       : visible_(visible), separator_(separator) {}
   void Begin(std::string& out) override;
