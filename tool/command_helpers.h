@@ -19,8 +19,11 @@ ExitStatus OpenFailure(const ToolFile& file);
 // The NUMBER of a command that reads or deletes one record; none, said,
 // when it is not a 16-bit number.
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options);
-// --format, else the one the other file's extension names, else CSV; none,
-// said, when --format names a format that cannot do what is asked.
+// The format for standard input and output when --format names none.
+inline constexpr const char* DefaultFormat = "csv";
+// --format, else the one the other file's extension names in any letter
+// case, else for "-" the default; none, said, when the extension names no
+// format or the format cannot do what is asked.
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing);
 // --separator as a character, '\0' when not given; none, said, when the
 // format has no separator.

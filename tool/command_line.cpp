@@ -31,7 +31,8 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
     sub->add_option("NUMBER", options.Number, "the error number, -32768 to 32767")->required();
   };
   const auto format = [&](CLI::App* sub, std::vector<std::string> values, std::string help) {
-    sub->add_option("--format", options.Format, help + " (default: by extension, else csv)")
+    sub->add_option("--format", options.Format,
+                    help + " (default: by the extension in any letter case; csv for -)")
         ->check(CLI::IsMember(values));
     choices[{sub->get_name(), "--format"}] = std::move(values);
   };

@@ -41,13 +41,25 @@ ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
 }  // namespace
 
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing) {
-  const Format* format =
-      !options.Format.empty() ? FindFormat(options.Format) : FormatForPath(otherFile);
-  if (format == nullptr && options.Format.empty()) format = FindFormat("csv");
+  const std::vector<std::string> names = writing ? WritableFormatNames() : ReadableFormatNames();
+  const Format* format = nullptr;
+  if (!options.Format.empty()) {
+    format = FindFormat(options.Format);
+  } else if (otherFile == "-") {
+    format = FindFormat(DefaultFormat);
+  } else {
+    format = FormatForPath(otherFile);
+    // A guess would write or read bytes the person did not mean.
+    if (format == nullptr) {
+      Say("cannot tell the format of " + otherFile + " from its extension: give --format " +
+          Listed(names));
+      return nullptr;
+    }
+  }
   if (format != nullptr && (writing ? format->CanWrite() : format->CanRead())) return format;
   Say(std::string("unknown ") + (writing ? "output" : "input") + " format " +
-      (format != nullptr ? std::string(format->Name) : options.Format) + " (" +
-      Listed(writing ? WritableFormatNames() : ReadableFormatNames()) + ")");
+      (format != nullptr ? std::string(format->Name) : options.Format) + " (" + Listed(names) +
+      ")");
   return nullptr;
 }
 

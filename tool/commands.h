@@ -15,7 +15,7 @@ struct CommandOptions {
   std::optional<std::string> Text;
   std::string Input;         // import: a path, or "-" for standard input
   std::string Output = "-";  // export: a path, or "-" for standard output
-  std::string Format;        // empty: from the other file's extension, else csv
+  std::string Format;        // empty: from the other file's extension; csv for "-"
   std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
   bool Replace = false;
 };

@@ -30,11 +30,11 @@ bool WritesOverTheFile(const CommandOptions& options) {
 }  // namespace
 
 ExitStatus ExportCommand(const CommandOptions& options) {
+  if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
   const Format* format = FormatOf(options, options.Output, true);
   if (format == nullptr) return ExitStatus::BadUsage;
   const std::optional<char> separator = SeparatorOf(options, *format);
   if (!separator) return ExitStatus::BadUsage;
-  if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
   Output out(options.Output);

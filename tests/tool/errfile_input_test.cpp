@@ -158,6 +158,45 @@ TEST_F(ErrfileInput, TheSeparatorComesFromTheHeaderOrTheOption) {
   }
 }
 
+TEST_F(ErrfileInput, TheExtensionNamesTheFormatInAnyCaseAndAnUnknownOneIsRefused) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "ONE", "--text", "first"}).exitStatus, 0);
+  ASSERT_EQ(Run({"export", path, "-o", dir_.File("OUT.JSON")}).exitStatus, 0);
+  EXPECT_EQ(Slurp(dir_.File("OUT.JSON")),
+            "[\n  {\"number\":1,\"name\":\"ONE\",\"text\":\"first\"}\n]\n");
+  ASSERT_EQ(Run({"export", path, "-o", dir_.File("Out.Csv")}).exitStatus, 0);
+  EXPECT_EQ(Slurp(dir_.File("Out.Csv")), "number,name,text\r\n1,ONE,first\r\n");
+  const std::string copy = NewFile("copy.err");
+  ASSERT_EQ(Run({"import", copy, dir_.File("OUT.JSON")}).exitStatus, 0);
+  EXPECT_EQ(Records(copy), Records(path));
+
+  const struct {
+    std::vector<std::string> args;
+    const char* named;
+    const char* formats;
+  } refused[] = {
+      {{"export", path, "-o", dir_.File("notes.txt")}, "notes.txt", "csv, json or c-header"},
+      {{"export", path, "-o", dir_.File("plain")}, "plain", "csv, json or c-header"},
+      {{"import", copy, InputFile("in.txt", "number,name,text\n2,TWO,\n")},
+       "in.txt",
+       "csv or json"},
+  };
+  const std::vector<std::string> before = tooltest::Entries(dir_.Path().string());
+  for (const auto& row : refused) {
+    const ProgramResult result = Run(row.args);
+    EXPECT_EQ(result.exitStatus, 2) << row.named;
+    EXPECT_EQ(result.err, "errfile: cannot tell the format of " + dir_.File(row.named) +
+                              " from its extension: give --format " + row.formats + "\n");
+  }
+  EXPECT_EQ(tooltest::Entries(dir_.Path().string()), before);
+  EXPECT_EQ(Run({"list", copy}).out, "1\tONE\n");
+  // --format says it, and standard output and input are CSV.
+  EXPECT_EQ(Run({"export", path, "-o", dir_.File("notes.txt"), "--format", "csv"}).exitStatus, 0);
+  EXPECT_EQ(Run({"export", path}).out, Slurp(dir_.File("notes.txt")));
+  EXPECT_EQ(Run({"import", copy, "-"}, "number,name,text\n2,TWO,\n").exitStatus, 0);
+  EXPECT_EQ(Run({"list", copy}).out, "1\tONE\n2\tTWO\n");
+}
+
 // Records another program wrote may hold control bytes; a field with one is
 // quoted, so that a reader keeps the row whole.
 TEST_F(ErrfileInput, CsvQuotesAFieldThatHoldsAControlByte) {
