@@ -10,8 +10,10 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
+#include <string_view>
 #include <vector>
 
 #include "command_helpers.h"
@@ -30,15 +32,59 @@ struct FileCloser {
   }
 };
 
+// Where in the input the problems are: its elements for JSON ("element 3",
+// "elements 0 to 6"), else how often the same was found on the line.
+std::string Where(const std::vector<std::size_t>& elements) {
+  if (elements.size() == 1) return "element " + std::to_string(elements.front());
+  if (elements.back() - elements.front() + 1 == elements.size())
+    return "elements " + std::to_string(elements.front()) + " to " +
+           std::to_string(elements.back());
+  constexpr std::size_t Listed = 5;
+  std::string where = "elements ";
+  for (std::size_t i = 0; i < elements.size() && i < Listed; ++i)
+    where += (i == 0 ? "" : ", ") + std::to_string(elements[i]);
+  if (elements.size() > Listed)
+    where += " and " + std::to_string(elements.size() - Listed) + " more";
+  return where;
+}
+
+// In the order of the input, each line's problems alike told once, the
+// first ProblemsShown of them.
 void ReportProblems(std::vector<InputProblem>& problems, const std::string& input) {
   std::stable_sort(problems.begin(), problems.end(),
                    [](const InputProblem& a, const InputProblem& b) { return a.Line < b.Line; });
-  for (std::size_t i = 0; i < problems.size() && i < ProblemsShown; ++i) {
-    const InputProblem& p = problems[i];
-    Say((p.Line != 0 ? input + ":" + std::to_string(p.Line) + ": " : input + ": ") + p.What);
+  struct Told {
+    const InputProblem* first;
+    std::size_t count;
+    std::vector<std::size_t> elements;
+  };
+  std::vector<Told> told;
+  std::map<std::string_view, std::size_t> onLine;  // the line's problems so far, by text
+  for (const InputProblem& problem : problems) {
+    if (!told.empty() && told.back().first->Line != problem.Line) onLine.clear();
+    const auto [at, fresh] = onLine.try_emplace(problem.What, told.size());
+    if (fresh) told.push_back({&problem, 0, {}});
+    Told& same = told[at->second];
+    ++same.count;
+    if (problem.Element) same.elements.push_back(*problem.Element);
   }
-  if (problems.size() > ProblemsShown) {
-    Say("... and " + std::to_string(problems.size() - ProblemsShown) + " more problems");
+  const std::size_t shown = std::min(told.size(), ProblemsShown);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const Told& t = told[i];
+    if (t.first->Line == 0) {
+      Say(input + ": " + t.first->What);
+      continue;
+    }
+    std::string text = t.first->What;
+    if (!t.elements.empty()) {
+      text = Where(t.elements) + ": " + text;
+    } else if (t.count > 1) {
+      text += " (" + std::to_string(t.count) + " times)";
+    }
+    SayAt(input + ":" + std::to_string(t.first->Line), text);
+  }
+  if (told.size() > shown) {
+    Say("... and " + std::to_string(told.size() - shown) + " more problems");
   }
   Say("nothing was written");
 }
@@ -107,9 +153,10 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   for (std::size_t i = 0; i < rows.entries.size(); ++i) {
     exists[i] = stored.count(rows.entries[i].number) != 0;
     if (exists[i] && !options.Replace) {
-      rows.problems.push_back(
-          {rows.entries[i].line, "number " + std::to_string(rows.entries[i].number) +
-                                     " is already in the file (--replace overwrites)"});
+      rows.problems.push_back({rows.entries[i].line,
+                               "number " + std::to_string(rows.entries[i].number) +
+                                   " is already in the file (--replace overwrites)",
+                               rows.entries[i].element});
     }
   }
   if (!rows.problems.empty()) {

@@ -197,6 +197,50 @@ TEST_F(ErrfileInput, TheExtensionNamesTheFormatInAnyCaseAndAnUnknownOneIsRefused
   EXPECT_EQ(Run({"list", copy}).out, "1\tONE\n2\tTWO\n");
 }
 
+// As compilers write them, FILE:LINE: first, so that an editor jumps there;
+// in JSON the element too, and the same problem of one line told once.
+TEST_F(ErrfileInput, ProblemsPointAtTheirPlace) {
+  const std::string path = NewFile();
+  const struct {
+    const char* file;
+    std::string input;
+    std::vector<std::string> told;  // after FILE:
+  } rows[] = {
+      {"one-line.json", "[1,2,3,4,5,6,7]\n", {"1: elements 0 to 6: not an object"}},
+      {"scattered.json", "[1, {\"number\": 1}, 2, 3]\n", {"1: elements 0, 2, 3: not an object"}},
+      {"lines.json",
+       "[\n"
+       "  {\"number\": 1, \"name\": \"ONE\", \"colour\": \"red\"},\n"
+       "  {\"number\": 2, \"name\": \"TWO\"},\n"
+       "  {\"number\": 3, \"name\": \"\xCE\xB1\"}, {\"number\": 2}\n"
+       "]\n",
+       {"2: element 0: unknown field colour",
+        "4: element 2: name holds \xCE\xB1 (U+03B1), a character that an error-message file "
+        "cannot hold",
+        "4: element 3: number 2 is already on line 3"}},
+      {"broken.json",
+       "[{\"number\": 1},\n {\"number\": 2,, }]\n",
+       {"2: malformed JSON: syntax error while parsing object key - unexpected ','; expected "
+        "string literal"}},
+      {"in.csv",
+       "number,name,text\n1,ONE,\n2,TWO\n3,THREE,\xE2\x86\x92\n",
+       {"3: expected 3 fields, found 2",
+        "4: text holds \xE2\x86\x92 (U+2192), a character that an error-message file cannot "
+        "hold"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.file);
+    const std::string input = InputFile(row.file, row.input);
+    const ProgramResult result = Run({"import", path, input});
+    EXPECT_EQ(result.exitStatus, 3);
+    std::string expected;
+    for (const std::string& told : row.told)
+      expected += input + ":" + told + "\n";
+    EXPECT_EQ(result.err, expected + "errfile: nothing was written\n");
+  }
+  EXPECT_EQ(Run({"list", path}).out, "");
+}
+
 // Records another program wrote may hold control bytes; a field with one is
 // quoted, so that a reader keeps the row whole.
 TEST_F(ErrfileInput, CsvQuotesAFieldThatHoldsAControlByte) {

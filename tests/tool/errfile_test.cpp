@@ -415,7 +415,7 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
                           " {\"number\": 2, \"name\": \"nul\\u0000\", \"text\": \"\"}]\n";
   const ProgramResult refused = Run({"import", path, input});
   EXPECT_EQ(refused.exitStatus, 3);
-  EXPECT_NE(refused.err.find("in.json:2: name holds the control character \\x00"),
+  EXPECT_NE(refused.err.find("in.json:2: element 1: name holds the control character \\x00"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(Run({"list", path}).out, "");
@@ -448,7 +448,8 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
     const ProgramResult imported = Run({"import", copy, exported});
     // The name with controls is refused by its line, and nothing written.
     EXPECT_EQ(imported.exitStatus, 3);
-    EXPECT_NE(imported.err.find(":2: name holds the control character \\t"), std::string::npos)
+    const std::string where = std::string(format) == "json" ? ":2: element 0: " : ":2: ";
+    EXPECT_NE(imported.err.find(where + "name holds the control character \\t"), std::string::npos)
         << imported.err;
   }
   ASSERT_EQ(Run({"delete", path, "5"}).exitStatus, 0);
