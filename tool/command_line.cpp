@@ -71,6 +71,9 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   separator(importer, "the header's: , ; or tab");
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_flag("--dry-run", options.DryRun,
+                     "read and check everything against the file, write nothing: the count that "
+                     "would be written, or every problem");
   add("check", "check the file's records, keys and storage", CheckCommand);
 }
 

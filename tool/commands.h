@@ -18,6 +18,7 @@ struct CommandOptions {
   std::string Format;        // empty: from the other file's extension; csv for "-"
   std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
   bool Replace = false;
+  bool DryRun = false;  // import: everything checked, nothing written
 };
 
 ExitStatus NewCommand(const CommandOptions& options);

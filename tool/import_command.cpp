@@ -2,7 +2,8 @@
 // forward, each row checked as it comes and kept in the file's bytes; then
 // the numbers already in the file are read under one snapshot, and only
 // when nothing is wrong anywhere are the records written, all in one
-// transaction.
+// transaction. A dry run opens the file read-only and stops before the
+// writing, with every problem told or the count it would write.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/checked_rows.h"
+#include "output.h"
 #include "progress_bar.h"
 #include "say.h"
 
@@ -49,8 +51,8 @@ std::string Where(const std::vector<std::size_t>& elements) {
 }
 
 // In the order of the input, each line's problems alike told once, the
-// first ProblemsShown of them.
-void ReportProblems(std::vector<InputProblem>& problems, const std::string& input) {
+// first ProblemsShown of them unless every one is asked for.
+void ReportProblems(std::vector<InputProblem>& problems, const std::string& input, bool every) {
   std::stable_sort(problems.begin(), problems.end(),
                    [](const InputProblem& a, const InputProblem& b) { return a.Line < b.Line; });
   struct Told {
@@ -68,7 +70,7 @@ void ReportProblems(std::vector<InputProblem>& problems, const std::string& inpu
     ++same.count;
     if (problem.Element) same.elements.push_back(*problem.Element);
   }
-  const std::size_t shown = std::min(told.size(), ProblemsShown);
+  const std::size_t shown = every ? told.size() : std::min(told.size(), ProblemsShown);
   for (std::size_t i = 0; i < shown; ++i) {
     const Told& t = told[i];
     if (t.first->Line == 0) {
@@ -84,7 +86,7 @@ void ReportProblems(std::vector<InputProblem>& problems, const std::string& inpu
     SayAt(input + ":" + std::to_string(t.first->Line), text);
   }
   if (told.size() > shown) {
-    Say("... and " + std::to_string(told.size() - shown) + " more problems");
+    Say("... and " + std::to_string(told.size() - shown) + " more problems (--dry-run tells all)");
   }
   Say("nothing was written");
 }
@@ -117,7 +119,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   const std::optional<char> separator = SeparatorOf(options, *format);
   if (!separator) return ExitStatus::BadUsage;
   ToolFile file(options.File);
-  if (!file.OpenAndSay(false)) return OpenFailure(file);
+  if (!file.OpenAndSay(options.DryRun)) return OpenFailure(file);
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
@@ -160,8 +162,17 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     }
   }
   if (!rows.problems.empty()) {
-    ReportProblems(rows.problems, inputName);
+    ReportProblems(rows.problems, inputName, options.DryRun);
     return ExitStatus::DataRefused;
+  }
+  if (options.DryRun) {
+    const auto replaced = static_cast<std::size_t>(std::count(exists.begin(), exists.end(), true));
+    const std::size_t count = rows.entries.size();
+    Output out;
+    out.Write(std::to_string(count) + (count == 1 ? " record" : " records") +
+              " would be written (" + std::to_string(count - replaced) + " new, " +
+              std::to_string(replaced) + " replaced)\n");
+    return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
   }
 
   progress.Stage("writing", rows.entries.size(), "records");

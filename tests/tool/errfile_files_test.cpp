@@ -146,6 +146,7 @@ TEST(NotAnErrorMessageFile, EveryCommandSaysSoAndChangesNothing) {
         {"delete", file.path, "5"},
         {"export", file.path},
         {"import", file.path, csv},
+        {"import", file.path, csv, "--dry-run"},
         {"check", file.path},
     };
     for (const std::vector<std::string>& command : commands) {

@@ -27,6 +27,15 @@ std::string Utf16(const std::string& ascii, bool littleEndian) {
   return bytes;
 }
 
+// The lines of a text, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
 TEST_F(ErrfileInput, UnquotedFieldsKeepEveryByte) {
   const std::string path = NewFile();
   // Blanks around the header's names are no part of them.
@@ -239,6 +248,45 @@ TEST_F(ErrfileInput, ProblemsPointAtTheirPlace) {
     EXPECT_EQ(result.err, expected + "errfile: nothing was written\n");
   }
   EXPECT_EQ(Run({"list", path}).out, "");
+}
+
+TEST_F(ErrfileInput, ADryRunChecksEverythingAndWritesNothing) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "7", "--name", "SEVEN"}).exitStatus, 0);
+  const std::string bytes = Slurp(path);
+  const std::vector<std::string> entries = tooltest::Entries(dir_.Path().string());
+  const std::string input =
+      InputFile("in.csv", "number,name,text\n1,ONE,new\n7,SEVEN,replaced\n8,EIGHT,new\n");
+  const std::vector<std::string> unchanged = tooltest::Entries(dir_.Path().string());
+
+  const ProgramResult refused = Run({"import", "--dry-run", path, input});
+  EXPECT_EQ(refused.exitStatus, 3);
+  EXPECT_EQ(refused.err, input +
+                             ":3: number 7 is already in the file (--replace overwrites)\n"
+                             "errfile: nothing was written\n");
+  EXPECT_EQ(refused.out, "");
+  const ProgramResult counted = Run({"import", path, input, "--dry-run", "--replace"});
+  EXPECT_EQ(counted.exitStatus, 0) << counted.err;
+  EXPECT_EQ(counted.out, "3 records would be written (2 new, 1 replaced)\n");
+  EXPECT_EQ(counted.err, "");
+  EXPECT_EQ(Slurp(path), bytes);
+  EXPECT_EQ(tooltest::Entries(dir_.Path().string()), unchanged);
+  EXPECT_EQ(Run({"list", path}).out, "7\tSEVEN\n");
+
+  // Every problem, where the import itself names the first ten.
+  std::string many = "number,name,text\n";
+  for (int n = 0; n < 15; ++n)
+    many += std::to_string(70000 + n) + ",BIG,\n";
+  const std::string bad = InputFile("bad.csv", many);
+  const std::vector<std::string> all = Lines(Run({"import", path, bad, "--dry-run"}).err);
+  ASSERT_EQ(all.size(), 16u);
+  for (std::size_t n = 0; n < 15; ++n) {
+    EXPECT_TRUE(all[n].starts_with(bad + ":" + std::to_string(n + 2) + ": number '700")) << all[n];
+  }
+  const std::vector<std::string> first = Lines(Run({"import", path, bad}).err);
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_EQ(first[10], "errfile: ... and 5 more problems (--dry-run tells all)");
+  EXPECT_EQ(Slurp(path), bytes);
 }
 
 // Records another program wrote may hold control bytes; a field with one is
