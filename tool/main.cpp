@@ -6,9 +6,10 @@
 #include <CLI/CLI.hpp>
 
 #include <cstdio>
-#include <iostream>
+#include <sstream>
 
 #include "command_line.h"
+#include "output.h"
 #include "recfile/allocation.h"
 #include "recman/seam.h"
 
@@ -45,6 +46,21 @@ bool ReportUnknownCommand(int argc, char** argv, const CommandLine& line) {
   return false;
 }
 
+// Help, the version and the completion script reach standard output as
+// every other output does: a full or closed one fails, said.
+int Print(const std::string& text) {
+  Output out;
+  out.Write(text);
+  return static_cast<int>(out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage);
+}
+
+// What CLI11 prints for --help or --version, printed as any output.
+int PrintFor(const CLI::App& app, const CLI::Error& e) {
+  std::ostringstream text;
+  app.exit(e, text);
+  return Print(text.str());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -70,11 +86,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::RequiredError& e) {
     // --bash-completion alone needs no command.
     if (!completion) {
@@ -85,11 +101,7 @@ int main(int argc, char** argv) {
     app.exit(e);
     return static_cast<int>(ExitStatus::BadUsage);
   }
-  if (completion) {
-    std::cout << line.BashCompletion();
-    std::cout.flush();
-    return std::cout ? 0 : static_cast<int>(ExitStatus::BadUsage);
-  }
+  if (completion) return Print(line.BashCompletion());
   for (const CommandLine::Command& command : line.commands) {
     if (command.app->parsed()) return static_cast<int>(command.run(options));
   }

@@ -1,0 +1,40 @@
+// errfile as a Unix tool behaves: every output, help's too, checked.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/tool/errfile_fixture.h"
+
+namespace {
+
+using testsupport::ProgramResult;
+using ErrfileManners = tooltest::Errfile;
+
+// Help and the version are output as any other: into a full or closed
+// standard output they fail, said, with the status of output that could
+// not be written.
+TEST_F(ErrfileManners, HelpAndVersionIntoAFullOrClosedOutputFail) {
+  const struct {
+    const char* output;
+    const char* why;
+  } outputs[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"-V"}, {"--version"}, {"import", "--help"}, {"--bash-completion"},
+  };
+  for (const auto& output : outputs) {
+    for (const auto& command : commands) {
+      const ProgramResult result = RunWithOutput(command, output.output);
+      EXPECT_EQ(result.exitStatus, 2) << command[0] << " > " << output.output;
+      EXPECT_EQ(result.err,
+                std::string("errfile: cannot write standard output: ") + output.why + "\n")
+          << command[0] << " > " << output.output;
+    }
+  }
+}
+
+}  // namespace
