@@ -1,8 +1,10 @@
 // errfile export: every record, read under one snapshot and written as it
 // is read, to standard output or to a file that is replaced only when the
 // whole export is on the disk.
+#include <filesystem>
 #include <memory>
 #include <optional>
+#include <system_error>
 
 #include "command_helpers.h"
 #include "commands.h"
@@ -27,10 +29,21 @@ bool WritesOverTheFile(const CommandOptions& options) {
   return true;
 }
 
+// A folder is no output, whether it is there or the name ends in a slash.
+bool OutputIsAFolder(const CommandOptions& options) {
+  std::error_code error;
+  if (options.Output == "-" ||
+      (!options.Output.ends_with('/') && !std::filesystem::is_directory(options.Output, error)))
+    return false;
+  Say("cannot write " + options.Output + ": the output is a folder; name a file in it");
+  return true;
+}
+
 }  // namespace
 
 ExitStatus ExportCommand(const CommandOptions& options) {
-  if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
+  if (OutputIsAFolder(options) || !PathFits(options.File) || WritesOverTheFile(options))
+    return ExitStatus::BadUsage;
   const Format* format = FormatOf(options, options.Output, true);
   if (format == nullptr) return ExitStatus::BadUsage;
   const std::optional<char> separator = SeparatorOf(options, *format);

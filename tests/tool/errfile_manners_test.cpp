@@ -37,4 +37,19 @@ TEST_F(ErrfileManners, HelpAndVersionIntoAFullOrClosedOutputFail) {
   }
 }
 
+TEST_F(ErrfileManners, AnExportIntoAFolderSaysItIsOne) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
+  std::filesystem::create_directories(dir_.File("adir"));
+  for (const std::string& output :
+       {dir_.File("adir/"), dir_.File("adir"), dir_.File("missing/"), dir_.File("adir/.")}) {
+    const ProgramResult result = Run({"export", path, "-o", output, "--format", "csv"});
+    EXPECT_EQ(result.exitStatus, 2) << output;
+    EXPECT_EQ(result.err,
+              "errfile: cannot write " + output + ": the output is a folder; name a file in it\n");
+  }
+  EXPECT_TRUE(tooltest::Entries(dir_.File("adir")).empty());
+  EXPECT_FALSE(std::filesystem::exists(dir_.File("missing")));
+}
+
 }  // namespace
