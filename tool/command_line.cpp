@@ -75,12 +75,23 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
                      "read and check everything against the file, write nothing: the count that "
                      "would be written, or every problem");
   add("check", "check the file's records, keys and storage", CheckCommand);
+
+  helpCommand =
+      app.add_subcommand("help", "the help of a command (errfile help import), or this list");
+  helpCommand->add_option("COMMAND", helpTopic, "a command");
+}
+
+std::string CommandLine::Help() const {
+  if (helpTopic.empty())
+    return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+  return app.get_subcommand(helpTopic)->help(app.get_name());
 }
 
 std::vector<std::string> CommandLine::Names() const {
   std::vector<std::string> names;
   for (const Command& command : commands)
     names.push_back(command.app->get_name());
+  names.push_back(helpCommand->get_name());
   return names;
 }
 

@@ -1,4 +1,5 @@
-// errfile as a Unix tool behaves: every output, help's too, checked.
+// errfile as a Unix tool behaves: help by command, and every output,
+// help's too, checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,28 @@ namespace {
 using testsupport::ProgramResult;
 using ErrfileManners = tooltest::Errfile;
 
+const std::vector<std::string> CommandNames = {"new",    "list",   "show",  "set", "delete",
+                                               "export", "import", "check", "help"};
+
+TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
+  for (const std::string& command : CommandNames) {
+    const ProgramResult help = Run({"help", command});
+    EXPECT_EQ(help.exitStatus, 0) << command << help.err;
+    EXPECT_EQ(help.out, Run({command, "--help"}).out) << command;
+    EXPECT_NE(help.out.find("Usage: errfile " + command), std::string::npos) << help.out;
+  }
+  const ProgramResult list = Run({"help"});
+  EXPECT_EQ(list.exitStatus, 0);
+  EXPECT_EQ(list.out, Run({"--help"}).out);
+  EXPECT_NE(list.out.find("import "), std::string::npos);
+  const ProgramResult unknown = Run({"help", "frobnicate"});
+  EXPECT_EQ(unknown.exitStatus, 2);
+  EXPECT_EQ(unknown.err,
+            "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, "
+            "delete, export, import, check, help (errfile --help)\n");
+  EXPECT_EQ(unknown.out, "");
+}
+
 // Help and the version are output as any other: into a full or closed
 // standard output they fail, said, with the status of output that could
 // not be written.
@@ -24,7 +47,8 @@ TEST_F(ErrfileManners, HelpAndVersionIntoAFullOrClosedOutputFail) {
     const char* why;
   } outputs[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
   const std::vector<std::vector<std::string>> commands = {
-      {"--help"}, {"-V"}, {"--version"}, {"import", "--help"}, {"--bash-completion"},
+      {"--help"}, {"-V"},           {"--version"},         {"import", "--help"},
+      {"help"},   {"help", "list"}, {"--bash-completion"},
   };
   for (const auto& output : outputs) {
     for (const auto& command : commands) {

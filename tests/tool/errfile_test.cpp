@@ -587,7 +587,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check --help --version"},
+      {"errfile ", "new list show set delete export import check help --help --version"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header"},
       {"errfile import f.err in.json --format j", "json"},
