@@ -96,18 +96,32 @@ std::vector<std::string> CommandLine::Names() const {
 }
 
 std::string CommandLine::BashCompletion() const {
+  std::vector<std::string> commandNames = Names();
+  commandNames.pop_back();  // help
   std::string script =
       "# bash completion for errfile, made by errfile --bash-completion\n"
+      "# One reply a line, so that a file name with blanks stays one word.\n"
+      "_errfile_reply() {\n"
+      "  mapfile -t COMPREPLY < <(compgen \"$@\" -- \"$cur\")\n"
+      "}\n"
       "_errfile() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  # bash parts --format=json at the '=': the option is the word before it.\n"
+      "  if [[ $cur == = ]]; then\n"
+      "    cur=\n"
+      "  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+      "  fi\n"
       "  local command= i\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "    [[ ${COMP_WORDS[i]} != -* ]] && { command=${COMP_WORDS[i]}; break; }\n"
       "  done\n"
       "  local words=\n"
       "  case $command in\n"
-      "    '') COMPREPLY=($(compgen -W '" +
-      Joined(Names()) + " --help --version' -- \"$cur\")); return ;;\n";
+      "    '') _errfile_reply -W '" +
+      Joined(Names()) + " -V --version --help'; return ;;\n" + "    " + helpCommand->get_name() +
+      ") [[ $prev == " + helpCommand->get_name() + " ]] && _errfile_reply -W '" +
+      Joined(commandNames) + "'; return ;;\n";
   for (const Command& command : commands) {
     std::vector<std::string> options;
     std::string valued;
@@ -123,12 +137,10 @@ std::string CommandLine::BashCompletion() const {
       const std::string longName =
           option->get_lnames().empty() ? std::string() : "--" + option->get_lnames().front();
       const auto listed = choices.find({command.app->get_name(), longName});
-      const std::string reply =
-          listed != choices.end()
-              ? "COMPREPLY=($(compgen -W '" + Joined(listed->second) + "' -- \"$cur\"))"
-              : "COMPREPLY=($(compgen -f -- \"$cur\"))";
-      for (const std::string& name : names)
-        valued += "        " + name + ") " + reply + "; return ;;\n";
+      const std::string reply = listed != choices.end()
+                                    ? "_errfile_reply -W '" + Joined(listed->second) + "'"
+                                    : "_errfile_reply -f";
+      valued += "        " + Joined(names, "|") + ") " + reply + "; return ;;\n";
     }
     script += "    " + command.app->get_name() + ")\n      case $prev in\n" + valued +
               "      esac\n      words='" + Joined(options) + "' ;;\n";
@@ -137,9 +149,9 @@ std::string CommandLine::BashCompletion() const {
       "    *) return ;;\n"
       "  esac\n"
       "  if [[ $cur == -* ]]; then\n"
-      "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+      "    _errfile_reply -W \"$words\"\n"
       "  else\n"
-      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "    _errfile_reply -f\n"
       "  fi\n"
       "}\n"
       "complete -o filenames -F _errfile errfile\n";

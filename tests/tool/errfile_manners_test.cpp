@@ -1,5 +1,5 @@
-// errfile as a Unix tool behaves: help by command, and every output,
-// help's too, checked.
+// errfile as a Unix tool behaves: help by command, a bash completion that
+// keeps file names whole, and every output, help's too, checked.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -36,6 +36,78 @@ TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
             "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, "
             "delete, export, import, check, help (errfile --help)\n");
   EXPECT_EQ(unknown.out, "");
+}
+
+class Completion : public ErrfileManners {
+ protected:
+  void SetUp() override {
+    const ProgramResult made = Run({"--bash-completion"});
+    ASSERT_EQ(made.exitStatus, 0);
+    std::ofstream(script_) << made.out;
+  }
+
+  // The replies for the words typed so far, one a line, as bash has them
+  // when the last word is being completed in folder.
+  std::string Replies(const std::string& words, const std::string& folder = "") {
+    const std::string code =
+        "source '" + script_ + "'; COMP_WORDS=(" + words + "); [[ '" + words +
+        "' == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _errfile; "
+        "printf '%s\\n' \"${COMPREPLY[@]}\"";
+    testsupport::ChildSetting setting;
+    setting.folder = folder;
+    const ProgramResult result = testsupport::RunProgram({"/bin/bash", "-c", code}, "", setting);
+    EXPECT_EQ(result.err, "") << words;
+    return result.out;
+  }
+
+  std::string script_ = dir_.File("errfile.bash");
+};
+
+TEST_F(Completion, CommandsOptionsAndTheirValues) {
+  const struct {
+    const char* words;
+    const char* replies;  // one a line
+  } rows[] = {
+      {"errfile ex", "export"},
+      {"errfile ", "new list show set delete export import check help -V --version --help"},
+      {"errfile -", "-V --version --help"},
+      {"errfile export f.err --fo", "--format"},
+      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile import f.err in.json --format j", "json"},
+      // bash parts --format=j at the '=' into three words.
+      {"errfile export f.err --format = j", "json"},
+      {"errfile export f.err --format =", "csv json c-header"},
+      {"errfile import f.err in.csv --separator ", ", ; tab | :"},
+      {"errfile export f.err --separator = t", "tab"},
+      {"errfile import f.err in.csv --d", "--dry-run"},
+      {"errfile set f.err 1 --", "--help --name --text"},
+      {"errfile help ", "new list show set delete export import check"},
+      {"errfile help im", "import"},
+  };
+  for (const auto& row : rows) {
+    std::string expected = row.replies;
+    std::replace(expected.begin(), expected.end(), ' ', '\n');
+    EXPECT_EQ(Replies(row.words), expected.empty() ? "\n" : expected + "\n") << row.words;
+  }
+}
+
+TEST_F(Completion, AFileNameWithBlanksIsOneWord) {
+  const std::filesystem::path folder = dir_.Path() / "files";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"my file.ERR", "my  two*blanks.err", "myself.err", "other.err"})
+    std::ofstream(folder / name) << "";
+  for (const char* words :
+       {"errfile list my", "errfile import x.err my", "errfile export x.err -o my"}) {
+    std::vector<std::string> replies;
+    const std::string out = Replies(words, folder.string());
+    for (std::size_t start = 0, end; (end = out.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      replies.push_back(out.substr(start, end - start));
+    std::sort(replies.begin(), replies.end());
+    EXPECT_EQ(replies,
+              (std::vector<std::string>{"my  two*blanks.err", "my file.ERR", "myself.err"}))
+        << words;
+  }
 }
 
 // Help and the version are output as any other: into a full or closed

@@ -577,32 +577,6 @@ TEST_F(Errfile, VersionHelpAndStatuses) {
   EXPECT_NE(help.out.find("4 no record with that number"), std::string::npos) << help.out;
 }
 
-TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
-  const std::string script = dir_.File("errfile.bash");
-  const ProgramResult made = Run({"--bash-completion"});
-  ASSERT_EQ(made.exitStatus, 0);
-  std::ofstream(script) << made.out;
-  const struct {
-    const char* words;
-    const char* expected;
-  } rows[] = {
-      {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check help --help --version"},
-      {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
-      {"errfile import f.err in.json --format j", "json"},
-      {"errfile set f.err 1 --", "--help --name --text"},
-  };
-  for (const auto& row : rows) {
-    const std::string code = "source '" + script + "'; COMP_WORDS=(" + row.words + "); [[ '" +
-                             row.words +
-                             "' == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - "
-                             "1)); _errfile; echo \"${COMPREPLY[*]}\"";
-    const ProgramResult result = testsupport::RunProgram({"/bin/bash", "-c", code});
-    EXPECT_EQ(result.out, std::string(row.expected) + "\n") << row.words << result.err;
-  }
-}
-
 // Another program holds the file's write lock: errfile waits, says so on a
 // terminal, and goes on once the lock is let go; held on, it gives up.
 TEST_F(Errfile, ABusyFileIsWaitedForAloud) {
