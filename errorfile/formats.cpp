@@ -6,14 +6,17 @@
 #include "errorfile/c_header.h"
 #include "errorfile/csv_format.h"
 #include "errorfile/json_format.h"
+#include "errorfile/po_format.h"
 
 namespace {
 
 constexpr std::array<std::string_view, 1> CsvExtensions = {"csv"};
 constexpr std::array<std::string_view, 1> JsonExtensions = {"json"};
 constexpr std::array<std::string_view, 1> CHeaderExtensions = {"h"};
+constexpr std::array<std::string_view, 1> PotExtensions = {"pot"};
+constexpr std::array<std::string_view, 1> PoExtensions = {"po"};
 
-const std::array<Format, 3> Registry = {{
+const std::array<Format, 5> Registry = {{
     {"csv", "CSV (number,name,text)", CsvExtensions,
      [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<CsvWriter>(s.Visible, s.Separator);
@@ -21,7 +24,7 @@ const std::array<Format, 3> Registry = {{
      [](InputSource& in, RowSink& sink, const ReaderSettings& s) {
        ReadCsv(in, sink, s.Separator);
      },
-     true},
+     false, true},
     {"json", "JSON (an array of objects)", JsonExtensions,
      [](const WriterSettings&) -> std::unique_ptr<MessageWriter> {
        return std::make_unique<JsonWriter>();
@@ -34,6 +37,16 @@ const std::array<Format, 3> Registry = {{
        });
      },
      nullptr},
+    {"pot", "gettext PO template (the texts to translate)", PotExtensions,
+     [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
+       return std::make_unique<PoWriter>(PoWriter::Kind::Template, s.BaseName);
+     },
+     nullptr},
+    {"po", "gettext PO translation (msgstr the texts, msgid the source's)", PoExtensions,
+     [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
+       return std::make_unique<PoWriter>(PoWriter::Kind::Translation, s.BaseName, s.Source, s.Note);
+     },
+     [](InputSource& in, RowSink& sink, const ReaderSettings& s) { ReadPo(in, sink, s); }, true},
 }};
 
 std::string Lowered(std::string_view text) {

@@ -7,7 +7,7 @@
 const char* const ExitStatusHelp =
     "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
     "usage or output that could not be written, 3 data refused by the rules (nothing written) "
-    "or problems found by check, 4 no record with that number (show, delete).";
+    "or problems found by check or lint, 4 no record with that number (show, delete).";
 
 namespace {
 
@@ -65,6 +65,8 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
   separator(exporter, ",");
+  exporter->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose texts are the msgids");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
@@ -74,7 +76,13 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   importer->add_flag("--dry-run", options.DryRun,
                      "read and check everything against the file, write nothing: the count that "
                      "would be written, or every problem");
+  importer->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose names are taken");
   add("check", "check the file's records, keys and storage", CheckCommand);
+  CLI::App* lint =
+      add("lint", "what in the messages would hurt the product or its translation", LintCommand);
+  lint->add_option("--against", options.Against,
+                   "the error-message file that FILE translates: numbers, names, directives");
 
   helpCommand =
       app.add_subcommand("help", "the help of a command (errfile help import), or this list");

@@ -19,6 +19,8 @@ struct CommandOptions {
   std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
   bool Replace = false;
   bool DryRun = false;  // import: everything checked, nothing written
+  std::string Source;   // export and import: the file a translation is made from
+  std::string Against;  // lint: the file that FILE translates
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -29,3 +31,4 @@ ExitStatus DeleteCommand(const CommandOptions& options);
 ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
+ExitStatus LintCommand(const CommandOptions& options);

@@ -8,9 +8,10 @@
 
 #include "command_helpers.h"
 #include "commands.h"
-#include "errorfile/record_rules.h"
 #include "output.h"
+#include "record_stream.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -45,28 +46,43 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   if (OutputIsAFolder(options) || !PathFits(options.File) || WritesOverTheFile(options))
     return ExitStatus::BadUsage;
   const Format* format = FormatOf(options, options.Output, true);
-  if (format == nullptr) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
   const std::optional<char> separator = SeparatorOf(options, *format);
   if (!separator) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
+  // The records translated from, read beside the file's own.
+  std::unique_ptr<ToolFile> source;
+  std::unique_ptr<RecordStream> sourceRecords;
+  if (!options.Source.empty()) {
+    if (!PathFits(options.Source)) return ExitStatus::BadUsage;
+    source = std::make_unique<ToolFile>(options.Source);
+    if (!source->OpenAndSay(true)) return OpenFailure(*source);
+    sourceRecords = std::make_unique<RecordStream>(*source);
+  }
   Output out(options.Output);
   if (!out.Open()) return ExitStatus::BadUsage;
   const std::unique_ptr<MessageWriter> writer = format->MakeWriter(
       {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); },
+       sourceRecords ? sourceRecords->Source() : MessageSource(),
        *separator != '\0' ? *separator : WriterSettings().Separator});
+  // One snapshot of the file and of the source.
+  const ReadSnapshot snapshot(file);
+  if (!snapshot.Begun()) return ExitStatus::RecordManagerFailure;
+  RecordStream records(file);
   std::string piece;
   writer->Begin(piece);
-  const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
-    writer->Add(piece, MessageOf(record));
+  while (const std::optional<Message> record = records.Next()) {
+    writer->Add(piece, *record);
     out.Write(piece);
     piece.clear();
-    return !out.Failed();
-  });
+    if (out.Failed()) break;
+  }
   if (out.Failed()) return ExitStatus::BadUsage;
   // A file export left unfinished is removed; the old file stays.
-  if (read != BTR_SUCCESS) return ExitStatus::RecordManagerFailure;
+  if (!records.Succeeded()) return ExitStatus::RecordManagerFailure;
   writer->End(piece);
+  if (sourceRecords && !sourceRecords->Succeeded()) return ExitStatus::RecordManagerFailure;
   out.Write(piece);
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }

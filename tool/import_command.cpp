@@ -23,6 +23,7 @@
 #include "output.h"
 #include "progress_bar.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -114,12 +115,18 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
 ExitStatus ImportCommand(const CommandOptions& options) {
   // An input named .h still guesses a C header, which is only ever written.
   const Format* format = FormatOf(options, options.Input, false);
-  if (format == nullptr) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   const std::optional<char> separator = SeparatorOf(options, *format);
   if (!separator) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(options.DryRun)) return OpenFailure(file);
+  std::map<std::int16_t, std::string> sourceNames;
+  if (!options.Source.empty()) {
+    if (const ExitStatus read = ReadSourceNames(options.Source, sourceNames);
+        read != ExitStatus::Done)
+      return read;
+  }
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
@@ -138,7 +145,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  format->Read(source, rows, {*separator});
+  // What the reader tells, e.g. the entries left untranslated, is said
+  // once the records are in.
+  std::vector<std::string> notes;
+  format->Read(source, rows,
+               {options.Source.empty() ? nullptr : &sourceNames, options.Source,
+                [&notes](const std::string& note) { notes.push_back(note); }, *separator});
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;
@@ -180,5 +192,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     Say("nothing was written");
     return ExitStatus::RecordManagerFailure;
   }
+  for (const std::string& note : notes)
+    Say(note);
   return ExitStatus::Done;
 }

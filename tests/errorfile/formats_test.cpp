@@ -158,10 +158,18 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     const char* path;
     const char* format;  // null: none
   } rows[] = {
-      {"out.csv", "csv"},     {"OUT.CSV", "csv"},           {"dir.d/x.Json", "json"},
-      {"OUT.JSON", "json"},   {"app_errors.h", "c-header"}, {"APP.H", "c-header"},
-      {"notes.txt", nullptr}, {"no-extension", nullptr},    {"dir.json/plain", nullptr},
+      {"out.csv", "csv"},
+      {"OUT.CSV", "csv"},
+      {"dir.d/x.Json", "json"},
+      {"OUT.JSON", "json"},
+      {"app_errors.h", "c-header"},
+      {"APP.H", "c-header"},
+      {"notes.txt", nullptr},
+      {"no-extension", nullptr},
+      {"dir.json/plain", nullptr},
       {".csv", nullptr},
+      {"fr.po", "po"},
+      {"APP.POT", "pot"},
   };
   for (const auto& row : rows) {
     const Format* found = FormatForPath(row.path);
@@ -177,8 +185,9 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     EXPECT_TRUE(format.CanWrite());
   }
   EXPECT_EQ(FindFormat("CSV"), nullptr);
-  EXPECT_EQ(WritableFormatNames(), (std::vector<std::string>{"csv", "json", "c-header"}));
-  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json"}));
+  EXPECT_EQ(WritableFormatNames(),
+            (std::vector<std::string>{"csv", "json", "c-header", "pot", "po"}));
+  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json", "po"}));
 }
 
 // What a format's writer writes, its reader reads back as the same rows.

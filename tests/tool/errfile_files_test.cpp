@@ -75,25 +75,37 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
   for (const LayoutCase& row : LayoutCases()) {
     SCOPED_TRACE(row.title);
     const std::string path = dir.File("foreign.err");
-    ASSERT_EQ(testsupport::Create(path, testsupport::CreateBuffer(row.spec)), 0);
+    ASSERT_EQ(testsupport::Create(path, testsupport::CreateBuffer(row.spec)), BTR_SUCCESS);
     {
       testsupport::EngineFile file;
-      ASSERT_EQ(file.Open(path), 0);
+      ASSERT_EQ(file.Open(path), BTR_SUCCESS);
       testsupport::Record record(row.spec.recordLength, 'r');
       record[0] = 5;
       record[1] = 0;
       std::vector<std::uint8_t> key(BTR_MAX_KEY_LENGTH);
       auto length = static_cast<std::uint16_t>(record.size());
-      ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), 0);
+      ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), BTR_SUCCESS);
     }
     const std::string before = ReadAll(path);
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
+    // A file of the layout, for the commands that read a foreign one beside.
+    const std::string good = dir.File("good.err");
+    if (!fs::exists(good)) {
+      ASSERT_EQ(Errfile({"new", good}).exitStatus, 0);
+    }
     const std::vector<std::vector<std::string>> commands = {
-        {"show", path, "5"},   {"set", path, "5", "--name", "NEW"},
-        {"delete", path, "5"}, {"list", path},
-        {"export", path},      {"import", path, csv, "--replace"},
+        {"show", path, "5"},
+        {"set", path, "5", "--name", "NEW"},
+        {"delete", path, "5"},
+        {"list", path},
+        {"export", path},
+        {"import", path, csv, "--replace"},
         {"check", path},
+        {"lint", path},
+        {"lint", "--against", path, good},
+        {"export", good, "--format", "po", "--source", path},
+        {"import", good, csv, "--format", "po", "--source", path},
     };
     for (const std::vector<std::string>& command : commands) {
       const ProgramResult result = Errfile(command);
@@ -211,15 +223,15 @@ TEST(PathLength, NamesTheDatabaseReadsItsOwnWayAreFiles) {
 class Colleague {
  public:
   explicit Colleague(const std::string& path) {
-    EXPECT_EQ(file_.Open(path), 0);
-    EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
+    EXPECT_EQ(file_.Open(path), BTR_SUCCESS);
+    EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), BTR_SUCCESS);
     std::int16_t number = 5;
-    EXPECT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), 0);
-    EXPECT_EQ(file_.UpdateRecord(testsupport::RecordOf(5, "OLD", "their text")), 0);
+    EXPECT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
+    EXPECT_EQ(file_.UpdateRecord(testsupport::RecordOf(5, "OLD", "their text")), BTR_SUCCESS);
     // Well inside the pause after errfile's first busy answer.
     committer_ = std::thread([] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
+      EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), BTR_SUCCESS);
     });
   }
   ~Colleague() { committer_.join(); }
@@ -234,10 +246,10 @@ class Colleague {
 class Colleagues : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(testsupport::CreateErrorFile(path_), 0);
+    ASSERT_EQ(testsupport::CreateErrorFile(path_), BTR_SUCCESS);
     testsupport::EngineFile file;
-    ASSERT_EQ(file.Open(path_), 0);
-    ASSERT_EQ(file.InsertRecord(testsupport::RecordOf(5, "OLD", "old text")), 0);
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+    ASSERT_EQ(file.InsertRecord(testsupport::RecordOf(5, "OLD", "old text")), BTR_SUCCESS);
   }
 
   testsupport::TempDir dir_;
@@ -275,7 +287,8 @@ std::int16_t OvertakeEveryUpdate(std::uint16_t operation, void* block, void* dat
   if (operation == BTR_OP_UPDATE) {
     testsupport::EngineFile colleague;
     std::int16_t number = 5;
-    if (colleague.Open(overtakingPath) == 0 && colleague.Get(BTR_OP_GET_EQUAL, number) == 0) {
+    if (colleague.Open(overtakingPath) == BTR_SUCCESS &&
+        colleague.Get(BTR_OP_GET_EQUAL, number) == BTR_SUCCESS) {
       colleague.UpdateRecord(
           testsupport::RecordOf(5, "OLD", "their text " + std::to_string(++overtakingWrites)));
     }

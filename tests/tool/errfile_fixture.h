@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "errorfile/error_record.h"
+#include "recman/btrcall.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tool/tool_file.h"
@@ -79,7 +80,7 @@ class Errfile : public testing::Test {
     std::copy(name.begin(), name.end(), raw + ErrorRecord::NameOffset + 1);
     std::copy(text.begin(), text.end(), raw + ErrorRecord::TextOffset);
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
 
   // Runs SQL on the file beside the engine, as damage or another program

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/formats.h"
 #include "tests/support/run_program.h"
 #include "tests/tool/errfile_fixture.h"
 
@@ -25,6 +26,14 @@ std::string Utf16(const std::string& ascii, bool littleEndian) {
     bytes += littleEndian ? '\0' : c;
   }
   return bytes;
+}
+
+// The formats as a message lists them: "csv, json or c-header".
+std::string Listed(const std::vector<std::string>& names) {
+  std::string list;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    list += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return list;
 }
 
 // The lines of a text, without their line ends.
@@ -179,16 +188,16 @@ TEST_F(ErrfileInput, TheExtensionNamesTheFormatInAnyCaseAndAnUnknownOneIsRefused
   ASSERT_EQ(Run({"import", copy, dir_.File("OUT.JSON")}).exitStatus, 0);
   EXPECT_EQ(Records(copy), Records(path));
 
+  const std::string writable = Listed(WritableFormatNames());
+  const std::string readable = Listed(ReadableFormatNames());
   const struct {
     std::vector<std::string> args;
     const char* named;
-    const char* formats;
+    const std::string& formats;
   } refused[] = {
-      {{"export", path, "-o", dir_.File("notes.txt")}, "notes.txt", "csv, json or c-header"},
-      {{"export", path, "-o", dir_.File("plain")}, "plain", "csv, json or c-header"},
-      {{"import", copy, InputFile("in.txt", "number,name,text\n2,TWO,\n")},
-       "in.txt",
-       "csv or json"},
+      {{"export", path, "-o", dir_.File("notes.txt")}, "notes.txt", writable},
+      {{"export", path, "-o", dir_.File("plain")}, "plain", writable},
+      {{"import", copy, InputFile("in.txt", "number,name,text\n2,TWO,\n")}, "in.txt", readable},
   };
   const std::vector<std::string> before = tooltest::Entries(dir_.Path().string());
   for (const auto& row : refused) {

@@ -16,8 +16,8 @@ namespace {
 using testsupport::ProgramResult;
 using ErrfileManners = tooltest::Errfile;
 
-const std::vector<std::string> CommandNames = {"new",    "list",   "show",  "set", "delete",
-                                               "export", "import", "check", "help"};
+const std::vector<std::string> CommandNames = {"new",    "list",   "show",  "set",  "delete",
+                                               "export", "import", "check", "lint", "help"};
 
 TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
   for (const std::string& command : CommandNames) {
@@ -34,7 +34,7 @@ TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
   EXPECT_EQ(unknown.exitStatus, 2);
   EXPECT_EQ(unknown.err,
             "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, "
-            "delete, export, import, check, help (errfile --help)\n");
+            "delete, export, import, check, lint, help (errfile --help)\n");
   EXPECT_EQ(unknown.out, "");
 }
 
@@ -69,19 +69,20 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* replies;  // one a line
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check help -V --version --help"},
+      {"errfile ", "new list show set delete export import check lint help -V --version --help"},
       {"errfile -", "-V --version --help"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile export f.err --format ", "csv json c-header pot po"},
+      {"errfile lint f.err --", "--help --against"},
       {"errfile import f.err in.json --format j", "json"},
       // bash parts --format=j at the '=' into three words.
       {"errfile export f.err --format = j", "json"},
-      {"errfile export f.err --format =", "csv json c-header"},
+      {"errfile export f.err --format =", "csv json c-header pot po"},
       {"errfile import f.err in.csv --separator ", ", ; tab | :"},
       {"errfile export f.err --separator = t", "tab"},
       {"errfile import f.err in.csv --d", "--dry-run"},
       {"errfile set f.err 1 --", "--help --name --text"},
-      {"errfile help ", "new list show set delete export import check"},
+      {"errfile help ", "new list show set delete export import check lint"},
       {"errfile help im", "import"},
   };
   for (const auto& row : rows) {

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "errorfile/error_record.h"
+#include "recman/btrcall.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -239,7 +240,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
     std::fill(raw + ErrorRecord::TextOffset, raw + ErrorRecordLength, std::uint8_t{'y'});
     raw[ErrorRecord::TextOffset + 5] = '\n';
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
   const ProgramResult check = Run({"check", path});
   EXPECT_EQ(check.exitStatus, 3);
@@ -464,6 +465,7 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
 
 // The input never ends: only a look at the target first can answer.
 TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", dir_.File("missing.err"), "-"},
       testsupport::OnTerminal::Error);
@@ -475,6 +477,7 @@ TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
 
 // Rows trickle in through a pipe: the bar shows while they are read.
 TEST_F(Errfile, TheImportProgressCoversTheReading) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string path = NewFile();
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", path, "-", "--format", "csv"},
@@ -580,6 +583,7 @@ TEST_F(Errfile, VersionHelpAndStatuses) {
 // Another program holds the file's write lock: errfile waits, says so on a
 // terminal, and goes on once the lock is let go; held on, it gives up.
 TEST_F(Errfile, ABusyFileIsWaitedForAloud) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string sqlite = testsupport::FindOnPath("sqlite3");
   if (sqlite.empty()) GTEST_SKIP() << "no sqlite3 shell";
   const std::string path = NewFile();

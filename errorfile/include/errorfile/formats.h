@@ -4,7 +4,9 @@
 // here, so that a format is one row and one file.
 #pragma once
 
+#include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -23,12 +25,22 @@ struct WriterSettings {
   bool Visible = false;
   // Hears a line for the person exporting, e.g. a name that had to change.
   std::function<void(const std::string&)> Note;
+  // The records of the language translated from (a format that takes a
+  // source): its texts are what is translated. Unset: each record's own.
+  MessageSource Source = {};
   // Between the fields, for a format that has a separator.
   char Separator = ',';
 };
 
 // What a reader may need beyond the input.
 struct ReaderSettings {
+  // The names of the language translated from, by number, and what to call
+  // it in messages (a format that takes a source): a translation takes its
+  // names from there. Null: from the input.
+  const std::map<std::int16_t, std::string>* SourceNames = nullptr;
+  std::string SourceLabel;
+  // Hears a line for the person importing, e.g. what was left untranslated.
+  std::function<void(const std::string&)> Note;
   // Between the fields, for a format that has a separator; 0: found from
   // the input.
   char Separator = 0;
@@ -43,6 +55,8 @@ struct Format {
   std::unique_ptr<MessageWriter> (*MakeWriter)(const WriterSettings& settings);
   // Null when the format is only written.
   void (*Read)(InputSource& in, RowSink& sink, const ReaderSettings& settings);
+  // Whether the format is a translation of other records (--source).
+  bool TakesSource = false;
   // Whether the settings' Separator means something to it.
   bool HasSeparator = false;
 
