@@ -160,6 +160,7 @@ TEST(NotAnErrorMessageFile, EveryCommandSaysSoAndChangesNothing) {
         {"import", file.path, csv},
         {"import", file.path, csv, "--dry-run"},
         {"check", file.path},
+        {"lint", file.path},
     };
     for (const std::vector<std::string>& command : commands) {
       const ProgramResult result = Errfile(command);
