@@ -178,6 +178,8 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     return ExitStatus::DataRefused;
   }
   if (options.DryRun) {
+    for (const std::string& note : notes)
+      Say(note);
     const auto replaced = static_cast<std::size_t>(std::count(exists.begin(), exists.end(), true));
     const std::size_t count = rows.entries.size();
     Output out;
