@@ -1,5 +1,5 @@
 // errfile as a Unix tool behaves: help by command, a bash completion that
-// keeps file names whole, and every output, help's too, checked.
+// keeps file names whole, and an output that is a folder named as one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,29 +108,6 @@ TEST_F(Completion, AFileNameWithBlanksIsOneWord) {
     EXPECT_EQ(replies,
               (std::vector<std::string>{"my  two*blanks.err", "my file.ERR", "myself.err"}))
         << words;
-  }
-}
-
-// Help and the version are output as any other: into a full or closed
-// standard output they fail, said, with the status of output that could
-// not be written.
-TEST_F(ErrfileManners, HelpAndVersionIntoAFullOrClosedOutputFail) {
-  const struct {
-    const char* output;
-    const char* why;
-  } outputs[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
-  const std::vector<std::vector<std::string>> commands = {
-      {"--help"}, {"-V"},           {"--version"},         {"import", "--help"},
-      {"help"},   {"help", "list"}, {"--bash-completion"},
-  };
-  for (const auto& output : outputs) {
-    for (const auto& command : commands) {
-      const ProgramResult result = RunWithOutput(command, output.output);
-      EXPECT_EQ(result.exitStatus, 2) << command[0] << " > " << output.output;
-      EXPECT_EQ(result.err,
-                std::string("errfile: cannot write standard output: ") + output.why + "\n")
-          << command[0] << " > " << output.output;
-    }
   }
 }
 

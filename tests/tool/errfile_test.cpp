@@ -352,11 +352,19 @@ TEST_F(Errfile, OutputThatCannotBeWrittenFailsAndSaysSo) {
     const char* output;
     const char* why;
   } outputs[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
+  // Help and the version are output as any other.
   const std::vector<std::vector<std::string>> commands = {{"list", path},
                                                           {"show", path, "7"},
                                                           {"check", path},
                                                           {"export", path},
-                                                          {"export", path, "--format", "json"}};
+                                                          {"export", path, "--format", "json"},
+                                                          {"--help"},
+                                                          {"-V"},
+                                                          {"--version"},
+                                                          {"import", "--help"},
+                                                          {"help"},
+                                                          {"help", "list"},
+                                                          {"--bash-completion"}};
   for (const auto& output : outputs) {
     for (const auto& command : commands) {
       const ProgramResult result = RunWithOutput(command, output.output);
