@@ -18,9 +18,14 @@ struct CommandOptions {
   std::string Format;        // empty: from the other file's extension; csv for "-"
   std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
   bool Replace = false;
-  bool DryRun = false;  // import: everything checked, nothing written
-  std::string Source;   // export and import: the file a translation is made from
-  std::string Against;  // lint: the file that FILE translates
+  bool DryRun = false;                // import: everything checked, nothing written
+  std::string Source;                 // export and import: the file a translation is made from
+  std::string Against;                // lint: the file that FILE translates
+  bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records
+  std::string Other;                  // diff: B, compared with FILE (A)
+  std::string Base;                   // merge: the common ancestor; FILE is OURS
+  std::string Theirs;                 // merge: the other side
+  std::optional<std::string> Merged;  // merge -o: the result there instead of in OURS
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -32,3 +37,5 @@ ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
 ExitStatus LintCommand(const CommandOptions& options);
+ExitStatus DiffCommand(const CommandOptions& options);
+ExitStatus MergeCommand(const CommandOptions& options);

@@ -2,8 +2,9 @@
 // forward, each row checked as it comes and kept in the file's bytes; then
 // the numbers already in the file are read under one snapshot, and only
 // when nothing is wrong anywhere are the records written, all in one
-// transaction. A dry run opens the file read-only and stops before the
-// writing, with every problem told or the count it would write.
+// transaction (with --mirror, the deletions of those INPUT does not hold
+// too). A dry run opens the file read-only and stops before the writing,
+// with every problem told or the count it would write.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -92,9 +93,10 @@ void ReportProblems(std::vector<InputProblem>& problems, const std::string& inpu
   Say("nothing was written");
 }
 
-// Writes every row in one transaction, given up at the first failure.
+// Writes every row and deletes the unlisted numbers in one transaction,
+// given up at the first failure.
 bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>& exists,
-              ProgressBar& progress) {
+              const std::set<std::int16_t>& unlisted, ProgressBar& progress) {
   if (!file.BeginTransaction()) return false;
   for (std::size_t i = 0; i < rows.entries.size(); ++i) {
     const ErrorRecord record = rows.Record(rows.entries[i]);
@@ -105,6 +107,14 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
       return false;
     }
     progress.Update(i + 1);
+  }
+  std::size_t done = rows.entries.size();
+  for (const std::int16_t number : unlisted) {
+    if (!file.Read(number) || !file.Delete()) {
+      file.AbortTransaction();
+      return false;
+    }
+    progress.Update(++done);
   }
   // A failed end has given the transaction up already: nothing to abort.
   return file.EndTransaction();
@@ -164,9 +174,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   file.EndTransaction();
   if (!numbersRead) return ExitStatus::RecordManagerFailure;
   std::vector<bool> exists(rows.entries.size());
+  // A mirror deletes what the input does not hold.
+  std::set<std::int16_t> unlisted = options.Mirror ? stored : std::set<std::int16_t>();
   for (std::size_t i = 0; i < rows.entries.size(); ++i) {
     exists[i] = stored.count(rows.entries[i].number) != 0;
-    if (exists[i] && !options.Replace) {
+    unlisted.erase(rows.entries[i].number);
+    if (exists[i] && !options.Replace && !options.Mirror) {
       rows.problems.push_back({rows.entries[i].line,
                                "number " + std::to_string(rows.entries[i].number) +
                                    " is already in the file (--replace overwrites)",
@@ -185,12 +198,13 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     Output out;
     out.Write(std::to_string(count) + (count == 1 ? " record" : " records") +
               " would be written (" + std::to_string(count - replaced) + " new, " +
-              std::to_string(replaced) + " replaced)\n");
+              std::to_string(replaced) + " replaced" +
+              (options.Mirror ? ", " + std::to_string(unlisted.size()) + " deleted" : "") + ")\n");
     return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
   }
 
-  progress.Stage("writing", rows.entries.size(), "records");
-  if (!WriteAll(file, rows, exists, progress)) {
+  progress.Stage("writing", rows.entries.size() + unlisted.size(), "records");
+  if (!WriteAll(file, rows, exists, unlisted, progress)) {
     Say("nothing was written");
     return ExitStatus::RecordManagerFailure;
   }

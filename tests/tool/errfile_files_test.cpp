@@ -72,6 +72,8 @@ std::vector<LayoutCase> LayoutCases() {
 
 TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
   testsupport::TempDir dir;
+  const std::string good = dir.File("good.err");
+  ASSERT_EQ(testsupport::CreateErrorFile(good), 0);
   for (const LayoutCase& row : LayoutCases()) {
     SCOPED_TRACE(row.title);
     const std::string path = dir.File("foreign.err");
@@ -89,27 +91,30 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
     const std::string before = ReadAll(path);
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
-    // A file of the layout, for the commands that read a foreign one beside.
-    const std::string good = dir.File("good.err");
-    if (!fs::exists(good)) {
-      ASSERT_EQ(Errfile({"new", good}).exitStatus, 0);
-    }
-    const std::vector<std::vector<std::string>> commands = {
-        {"show", path, "5"},
-        {"set", path, "5", "--name", "NEW"},
-        {"delete", path, "5"},
-        {"list", path},
-        {"export", path},
-        {"import", path, csv, "--replace"},
-        {"check", path},
-        {"lint", path},
-        {"lint", "--against", path, good},
-        {"export", good, "--format", "po", "--source", path},
-        {"import", good, csv, "--format", "po", "--source", path},
+    // diff and merge answer trouble as diff(1) does.
+    const struct {
+      std::vector<std::string> command;
+      int exitStatus = 3;
+    } rows[] = {
+        {{"show", path, "5"}},
+        {{"set", path, "5", "--name", "NEW"}},
+        {{"delete", path, "5"}},
+        {{"list", path}},
+        {{"export", path}},
+        {{"import", path, csv, "--replace"}},
+        {{"import", path, csv, "--mirror"}},
+        {{"check", path}},
+        {{"lint", path}},
+        {{"lint", "--against", path, good}},
+        {{"export", good, "--format", "po", "--source", path}},
+        {{"import", good, csv, "--format", "po", "--source", path}},
+        {{"diff", good, path}, 2},
+        {{"merge", good, path, good}, 2},
+        {{"merge", path, good, good, "-o", dir.File("out.err")}, 2},
     };
-    for (const std::vector<std::string>& command : commands) {
+    for (const auto& [command, exitStatus] : rows) {
       const ProgramResult result = Errfile(command);
-      EXPECT_EQ(result.exitStatus, 3) << command[0];
+      EXPECT_EQ(result.exitStatus, exitStatus) << command[0];
       EXPECT_EQ(result.err,
                 "errfile: not an error-message file: " + path + ": " + row.problem + "\n")
           << command[0];

@@ -16,8 +16,9 @@ namespace {
 using testsupport::ProgramResult;
 using ErrfileManners = tooltest::Errfile;
 
-const std::vector<std::string> CommandNames = {"new",    "list",   "show",  "set",  "delete",
-                                               "export", "import", "check", "lint", "help"};
+const std::vector<std::string> CommandNames = {"new",    "list",   "show",   "set",
+                                               "delete", "export", "import", "check",
+                                               "lint",   "diff",   "merge",  "help"};
 
 TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
   for (const std::string& command : CommandNames) {
@@ -34,7 +35,7 @@ TEST_F(ErrfileManners, HelpShowsACommandsHelpOrTheList) {
   EXPECT_EQ(unknown.exitStatus, 2);
   EXPECT_EQ(unknown.err,
             "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, "
-            "delete, export, import, check, lint, help (errfile --help)\n");
+            "delete, export, import, check, lint, diff, merge, help (errfile --help)\n");
   EXPECT_EQ(unknown.out, "");
 }
 
@@ -69,7 +70,10 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
     const char* replies;  // one a line
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check lint help -V --version --help"},
+      {"errfile ",
+       "new list show set delete export import check lint diff merge help -V --version --help"},
+      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
+      {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile -", "-V --version --help"},
       {"errfile export f.err --fo", "--format"},
       {"errfile export f.err --format ", "csv json c-header pot po"},
@@ -82,7 +86,7 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"errfile export f.err --separator = t", "tab"},
       {"errfile import f.err in.csv --d", "--dry-run"},
       {"errfile set f.err 1 --", "--help --name --text"},
-      {"errfile help ", "new list show set delete export import check lint"},
+      {"errfile help ", "new list show set delete export import check lint diff merge"},
       {"errfile help im", "import"},
   };
   for (const auto& row : rows) {

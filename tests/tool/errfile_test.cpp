@@ -288,7 +288,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check"},
+       "export, import, check, lint, diff, merge, help"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
