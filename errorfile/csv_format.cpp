@@ -18,13 +18,18 @@ bool IsControlByte(char c) {
 }
 
 // Quoted where another reader could take the field apart: at the separator,
-// a quote or a line end, at blanks it would trim, and at any control byte
-// (a foreign record's NUL, ESC or BEL), which some readers end a line at.
+// a quote or a line end, at blanks it would trim, and at any other control
+// byte (a foreign record's NUL, ESC or BEL), which some readers end a line
+// at. A tab inside is left bare: readers keep it, and the stable form that
+// git's diffs are made of stays what it was for the texts that hold one.
 void WriteField(std::string& out, std::string_view field, char separator) {
   const bool quote =
       std::any_of(field.begin(), field.end(),
-                  [separator](char c) { return c == '"' || c == separator || IsControlByte(c); }) ||
-      (!field.empty() && (field.front() == ' ' || field.back() == ' '));
+                  [separator](char c) {
+                    return c == '"' || c == separator || (IsControlByte(c) && c != '\t');
+                  }) ||
+      (!field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
+                          field.back() == '\t'));
   if (!quote) {
     out += field;
     return;

@@ -134,9 +134,9 @@ TEST_F(ErrfileInput, TheSeparatorComesFromTheHeaderOrTheOption) {
     const char* separator;
     const char* csv;
   } outputs[] = {
-      {";", "number;name;text\r\n1;\"a;b\";\"c\td, e\"\r\n"},
+      {";", "number;name;text\r\n1;\"a;b\";c\td, e\r\n"},
       {"tab", "number\tname\ttext\r\n1\ta;b\t\"c\td, e\"\r\n"},
-      {":", "number:name:text\r\n1:a;b:\"c\td, e\"\r\n"},
+      {":", "number:name:text\r\n1:a;b:c\td, e\r\n"},
   };
   for (const auto& output : outputs) {
     SCOPED_TRACE(output.separator);
