@@ -263,9 +263,9 @@ TEST_F(ErrfileInput, ADryRunChecksEverythingAndWritesNothing) {
   const std::string path = NewFile();
   ASSERT_EQ(Run({"set", path, "7", "--name", "SEVEN"}).exitStatus, 0);
   const std::string bytes = Slurp(path);
-  const std::vector<std::string> entries = tooltest::Entries(dir_.Path().string());
   const std::string input =
       InputFile("in.csv", "number,name,text\n1,ONE,new\n7,SEVEN,replaced\n8,EIGHT,new\n");
+  const std::string one = InputFile("one.csv", "number,name,text\n1,ONE,\n");
   const std::vector<std::string> unchanged = tooltest::Entries(dir_.Path().string());
 
   const ProgramResult refused = Run({"import", "--dry-run", path, input});
@@ -277,6 +277,9 @@ TEST_F(ErrfileInput, ADryRunChecksEverythingAndWritesNothing) {
   const ProgramResult counted = Run({"import", path, input, "--dry-run", "--replace"});
   EXPECT_EQ(counted.exitStatus, 0) << counted.err;
   EXPECT_EQ(counted.out, "3 records would be written (2 new, 1 replaced)\n");
+  const ProgramResult mirrored = Run({"import", path, one, "--dry-run", "--mirror"});
+  EXPECT_EQ(mirrored.out, "1 record would be written (1 new, 0 replaced, 1 deleted)\n")
+      << mirrored.err;
   EXPECT_EQ(counted.err, "");
   EXPECT_EQ(Slurp(path), bytes);
   EXPECT_EQ(tooltest::Entries(dir_.Path().string()), unchanged);
