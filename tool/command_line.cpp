@@ -19,6 +19,14 @@ std::string Joined(const std::vector<std::string>& words, const char* between = 
   return text;
 }
 
+std::string FormatsTaking(bool Format::*takes) {
+  std::vector<std::string> names;
+  for (const Format& format : Formats()) {
+    if (format.*takes) names.emplace_back(format.Name);
+  }
+  return Joined(names, ", ");
+}
+
 }  // namespace
 
 CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
@@ -70,6 +78,15 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
   separator(exporter, ",");
+  exporter->add_option("--prefix", options.Prefix,
+                       "put P before every name in C (" + FormatsTaking(&Format::TakesPrefix) +
+                           "; c-source's default: its base name and _)");
+  exporter->add_option("--offset", options.Offset,
+                       "add N to every number (" + FormatsTaking(&Format::TakesOffset) +
+                           "): gencat's numbers start at 1, mc's at 0");
+  // Neither value is a file name to complete.
+  choices[{"export", "--prefix"}] = {};
+  choices[{"export", "--offset"}] = {};
   exporter->add_option("--source", options.Source,
                        "po: the error-message file translated from, whose texts are the msgids");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);

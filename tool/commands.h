@@ -3,6 +3,7 @@
 // exit status.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,12 @@ struct CommandOptions {
   std::string Number;
   std::optional<std::string> Name;
   std::optional<std::string> Text;
-  std::string Input;         // import: a path, or "-" for standard input
-  std::string Output = "-";  // export: a path, or "-" for standard output
-  std::string Format;        // empty: from the other file's extension; csv for "-"
-  std::string Separator;     // CSV: one of , ; | : or "tab"; empty: the format's own
+  std::string Input;                   // import: a path, or "-" for standard input
+  std::string Output = "-";            // export: a path, or "-" for standard output
+  std::string Format;                  // empty: from the other file's extension; csv for "-"
+  std::string Separator;               // CSV: one of , ; | : or "tab"; empty: the format's own
+  std::optional<std::string> Prefix;   // export: before every name in C
+  std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
   bool DryRun = false;                // import: everything checked, nothing written
   std::string Source;                 // export and import: the file a translation is made from

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/formats.h"
 #include "tests/support/run_program.h"
 #include "tests/tool/errfile_fixture.h"
 
@@ -65,9 +66,12 @@ class Completion : public ErrfileManners {
 };
 
 TEST_F(Completion, CommandsOptionsAndTheirValues) {
+  std::string writable;
+  for (const std::string& name : WritableFormatNames())
+    writable += (writable.empty() ? "" : " ") + name;
   const struct {
     const char* words;
-    const char* replies;  // one a line
+    std::string replies;  // one a line
   } rows[] = {
       {"errfile ex", "export"},
       {"errfile ",
@@ -76,12 +80,14 @@ TEST_F(Completion, CommandsOptionsAndTheirValues) {
       {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile -", "-V --version --help"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header pot po"},
+      {"errfile export f.err --format ", writable},
+      {"errfile export f.err --pre", "--prefix"},
+      {"errfile export f.err --offset ", ""},
       {"errfile lint f.err --", "--help --against"},
       {"errfile import f.err in.json --format j", "json"},
       // bash parts --format=j at the '=' into three words.
       {"errfile export f.err --format = j", "json"},
-      {"errfile export f.err --format =", "csv json c-header pot po"},
+      {"errfile export f.err --format =", writable},
       {"errfile import f.err in.csv --separator ", ", ; tab | :"},
       {"errfile export f.err --separator = t", "tab"},
       {"errfile import f.err in.csv --d", "--dry-run"},

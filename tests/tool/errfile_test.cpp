@@ -318,7 +318,10 @@ TEST_F(Errfile, ExportNeverWritesOverTheFileItReads) {
   ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
   const std::string before = Slurp(path);
   std::filesystem::create_symlink(path, dir_.File("link.csv"));
-  for (const std::string& output : {path, dir_.File("link.csv")}) {
+  // The journal's names too, while there is no journal: the engine would
+  // make one there and remove it at its last close.
+  for (const std::string& output :
+       {path, dir_.File("link.csv"), path + "-wal", path + "-shm", dir_.File("./x.err-journal")}) {
     const ProgramResult result = Run({"export", path, "-o", output});
     EXPECT_EQ(result.exitStatus, 2) << output;
     EXPECT_NE(result.err.find("is the file being read"), std::string::npos) << result.err;
