@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/cp1252.h"
 #include "errorfile/csv_format.h"
 #include "errorfile/json_format.h"
 #include "errorfile/record_rules.h"
@@ -29,9 +30,12 @@ std::string Exported(MessageWriter& writer, const std::vector<Message>& messages
   return out;
 }
 
+// A name of the file's bytes that the rules take: no control character, C0,
+// DEL or C1 (five of Windows-1252's bytes stand for C1 controls).
 bool PlainName(const std::string& name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return RecordRules::NameMayHold(cp1252::CharacterOf(static_cast<std::uint8_t>(c)));
+  });
 }
 
 void CheckReadsBack(const InputRows& read, const std::vector<ErrorRecord>& records,
