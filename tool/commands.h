@@ -20,8 +20,8 @@ struct CommandOptions {
   std::optional<std::string> Prefix;   // export: before every name in C
   std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
-  std::string Source;   // export and import: the file a translation is made from
-  std::string Against;  // lint: the file that FILE translates
+  std::string Source;                 // export and import: the file a translation is made from
+  std::string Against;                // lint: the file that FILE translates
   bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records
   std::string Other;                  // diff: B, compared with FILE (A)
   std::string Base;                   // merge: the common ancestor; FILE is OURS
