@@ -25,8 +25,8 @@ std::int16_t CheckStorage(sqlite3* db, std::size_t maxProblems,
 
 }  // namespace
 
-std::int16_t RecordStore::CheckIntegrity(std::size_t maxProblems,
-                                         std::vector<std::string>& problems) {
+std::int16_t RecordStore::CheckIntegrityNow(std::size_t maxProblems,
+                                            std::vector<std::string>& problems) {
   sqlite3* db = connection_.get();
   if (const std::int16_t status = CheckStorage(db, maxProblems, problems); status != BTR_SUCCESS)
     return status;
