@@ -6,6 +6,7 @@
 #include "internal/side_files.h"
 #include "internal/sqlite_status.h"
 #include "internal/statement_values.h"
+#include "internal/vfs_layer.h"
 #include "recman/btrcall.h"
 
 namespace recman {
@@ -30,7 +31,30 @@ RecordStore::~RecordStore() {
 }
 
 bool RecordStore::ReadOnly() const {
-  return Reader() || sqlite3_db_readonly(connection_.get(), "main") != 0;
+  // A writer's connection given up is made anew for the write.
+  return Reader() || (connection_ && sqlite3_db_readonly(connection_.get(), "main") != 0);
+}
+
+bool RecordStore::IndexLost() const {
+  int lost = 0;
+  return connection_ &&
+         sqlite3_file_control(connection_.get(), "main", IndexLostControl, &lost) == SQLITE_OK &&
+         lost != 0;
+}
+
+template <typename Operation>
+std::int16_t RecordStore::Writing(const Operation& operation) {
+  if (!connection_) {
+    if (inTransaction_) return BTR_AUTOMATIC_TRANSACTION_ABORT;
+    if (const std::int16_t status = Connect(kind_); status != BTR_SUCCESS) return BTR_IO_ERROR;
+  }
+  const std::int16_t status = operation();
+  if (!IndexLost()) return status;
+  // Its close must copy nothing into the file from an index of zeros.
+  sqlite3_db_config(connection_.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1,
+                    static_cast<int*>(nullptr));
+  Disconnect();
+  return BTR_IO_ERROR;
 }
 
 void RecordStore::Hear() {
@@ -59,7 +83,7 @@ std::int16_t RecordStore::BeforeRead(bool positioning) {
 
 template <typename Read>
 std::int16_t RecordStore::Reading(bool positioning, const Read& read) {
-  if (!Reader()) return read();
+  if (!Reader()) return Writing(read);
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (const std::int16_t status = BeforeRead(positioning); status != BTR_SUCCESS) return status;
     const std::int16_t status = read();
@@ -106,31 +130,35 @@ std::int16_t RecordStore::Count(std::uint64_t& count) {
 }
 
 std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
-  EncodeKeys(record);
-  StatementUse use(statements_.insert);
-  BindBlob(use.get(), 1, record);
-  BindKeys(use.get(), 2);
-  const int rc = sqlite3_step(use.get());
-  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
-  id = sqlite3_last_insert_rowid(connection_.get());
-  return BTR_SUCCESS;
+  return Writing([&]() -> std::int16_t {
+    EncodeKeys(record);
+    StatementUse use(statements_.insert);
+    BindBlob(use.get(), 1, record);
+    BindKeys(use.get(), 2);
+    const int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+    id = sqlite3_last_insert_rowid(connection_.get());
+    return BTR_SUCCESS;
+  });
 }
 
 std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record,
                                  std::span<const std::uint8_t> read) {
-  if (inTransaction_) return UpdateChecked(id, record, read);
-  // The check and the write must see the same row.
-  if (const int rc = Run(statements_.begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
-  const std::int16_t status = UpdateChecked(id, record, read);
-  if (status == BTR_SUCCESS) {
-    if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
-      if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
-      return StatusFromSqlite(rc);
+  return Writing([&]() -> std::int16_t {
+    if (inTransaction_) return UpdateChecked(id, record, read);
+    // The check and the write must see the same row.
+    if (const int rc = Run(statements_.begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
+    const std::int16_t status = UpdateChecked(id, record, read);
+    if (status == BTR_SUCCESS) {
+      if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
+        if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
+        return StatusFromSqlite(rc);
+      }
+      return status;
     }
+    if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
     return status;
-  }
-  if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
-  return status;
+  });
 }
 
 std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
@@ -175,12 +203,14 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
 }
 
 std::int16_t RecordStore::Delete(std::int64_t id, std::span<const std::uint8_t> read) {
-  StatementUse use(statements_.remove);
-  sqlite3_bind_int64(use.get(), 1, id);
-  BindBlob(use.get(), 2, read);
-  const int rc = sqlite3_step(use.get());
-  if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
-  return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
+  return Writing([&]() -> std::int16_t {
+    StatementUse use(statements_.remove);
+    sqlite3_bind_int64(use.get(), 1, id);
+    BindBlob(use.get(), 2, read);
+    const int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+    return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
+  });
 }
 
 std::int16_t RecordStore::Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
@@ -274,8 +304,11 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   if (Reader()) {
     if (const std::int16_t status = BeforeRead(true); status != BTR_SUCCESS) return status;
   }
-  if (const int rc = Run(readOnly ? statements_.beginRead : statements_.begin); rc != SQLITE_OK)
-    return StatusFromSqlite(rc);
+  const std::int16_t begun = Writing([&] {
+    const int rc = Run(readOnly ? statements_.beginRead : statements_.begin);
+    return rc == SQLITE_OK ? BTR_SUCCESS : StatusFromSqlite(rc);
+  });
+  if (begun != BTR_SUCCESS) return begun;
   inTransaction_ = true;
   snapshotLost_ = false;
   return BTR_SUCCESS;
@@ -285,7 +318,7 @@ std::int16_t RecordStore::CommitTransaction() {
   inTransaction_ = false;
   // A read transaction has nothing to commit; its reads answered the loss.
   snapshotLost_ = false;
-  if (sqlite3_get_autocommit(connection_.get()) != 0)
+  if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0)
     return BTR_IO_ERROR;  // SQLite gave the transaction up after a failure
   if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
     if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
@@ -297,11 +330,12 @@ std::int16_t RecordStore::CommitTransaction() {
 void RecordStore::RollbackTransaction() {
   inTransaction_ = false;
   snapshotLost_ = false;
-  if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
+  if (connection_ && sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
 }
 
 bool RecordStore::TransactionLost() const {
-  return inTransaction_ && (snapshotLost_ || sqlite3_get_autocommit(connection_.get()) != 0);
+  return inTransaction_ &&
+         (snapshotLost_ || !connection_ || sqlite3_get_autocommit(connection_.get()) != 0);
 }
 
 }  // namespace recman

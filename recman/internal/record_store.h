@@ -9,6 +9,9 @@
 // snapshot is also taken before a read that positions anew (not next or
 // previous) once the WAL has taken commits, so that it shows them. In a read
 // transaction a rewrite gives the transaction up: 74 until it ends.
+//
+// A writer whose shared index is cut under him answers 2 for the operation
+// it met, and opens the file anew for the next.
 #pragma once
 
 #include <cstdint>
@@ -108,6 +111,12 @@ class RecordStore {
   std::int16_t BeforeRead(bool positioning);
   template <typename Read>
   std::int16_t Reading(bool positioning, const Read& read);
+  // A writer's operation: on a connection made anew when the last one was
+  // given up, and answered 2 when the shared index was lost meanwhile
+  // (index_guard.h), after which the connection is given up.
+  template <typename Operation>
+  std::int16_t Writing(const Operation& operation);
+  bool IndexLost() const;
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindNow(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,

@@ -15,6 +15,7 @@
 
 #include "internal/checked_opens.h"
 #include "internal/fresh_wal.h"
+#include "internal/index_guard.h"
 #include "internal/private_index.h"
 #include "internal/rewrite_notice.h"
 
@@ -36,6 +37,7 @@ struct FileState {
   std::optional<RewriteNotice> notice;
   bool privateIndex = false;
   PrivateIndex index;
+  IndexGuard guard;  // the shared index's mappings
   // A WAL: its database file's state, which outlives it.
   FileState* of = nullptr;
   FreshWal fresh;
@@ -77,8 +79,14 @@ int Read(sqlite3_file* file, void* data, int amount, sqlite3_int64 offset) {
   return Base(file)->pMethods->xRead(Base(file), data, amount, offset);
 }
 
+// Nothing is written from what the zeros of a lost index showed.
+bool IndexLost(const FileState& state) {
+  return (state.database && state.guard.Lost()) || (state.wal && state.of->guard.Lost());
+}
+
 int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset) {
   FileState& state = State(file);
+  if (IndexLost(state)) return SQLITE_IOERR_WRITE;
   if (state.database && state.notice) {
     if (const int rc = state.notice->BeforeRewrite(); rc != SQLITE_OK) return rc;
   }
@@ -99,6 +107,7 @@ int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset
 
 int Truncate(sqlite3_file* file, sqlite3_int64 size) {
   FileState& state = State(file);
+  if (IndexLost(state)) return SQLITE_IOERR_TRUNCATE;
   if (state.database && state.notice) {
     if (const int rc = state.notice->BeforeRewrite(); rc != SQLITE_OK) return rc;
   }
@@ -137,6 +146,10 @@ int CheckReservedLock(sqlite3_file* file, int* held) {
 }
 
 int FileControl(sqlite3_file* file, int operation, void* argument) {
+  if (operation == IndexLostControl) {
+    *static_cast<int*>(argument) = State(file).guard.Lost() ? 1 : 0;
+    return SQLITE_OK;
+  }
   return Base(file)->pMethods->xFileControl(Base(file), operation, argument);
 }
 
@@ -151,12 +164,17 @@ int DeviceCharacteristics(sqlite3_file* file) {
 int ShmMap(sqlite3_file* file, int region, int size, int extend, void volatile** memory) {
   FileState& state = State(file);
   if (state.privateIndex) return state.index.Map(region, size, memory);
-  return Base(file)->pMethods->xShmMap(Base(file), region, size, extend, memory);
+  if (state.guard.Lost()) return SQLITE_IOERR_SHMMAP;
+  const int rc = Base(file)->pMethods->xShmMap(Base(file), region, size, extend, memory);
+  if (rc == SQLITE_OK && *memory != nullptr) state.guard.Watch(*memory, size);
+  return rc;
 }
 
 int ShmLock(sqlite3_file* file, int offset, int count, int flags) {
   FileState& state = State(file);
   if (state.privateIndex) return state.index.Lock();
+  // Unlocks go through: what the connection held is given back.
+  if (state.guard.Lost() && (flags & SQLITE_SHM_LOCK) != 0) return SQLITE_IOERR_SHMLOCK;
   return Base(file)->pMethods->xShmLock(Base(file), offset, count, flags);
 }
 
@@ -169,7 +187,9 @@ void ShmBarrier(sqlite3_file* file) {
 int ShmUnmap(sqlite3_file* file, int deleteFlag) {
   FileState& state = State(file);
   if (state.privateIndex) return state.index.Unmap();
-  return Base(file)->pMethods->xShmUnmap(Base(file), deleteFlag);
+  state.guard.Forget();
+  // A lost index is left for the others to rebuild, never deleted.
+  return Base(file)->pMethods->xShmUnmap(Base(file), state.guard.Lost() ? 0 : deleteFlag);
 }
 
 int Fetch(sqlite3_file* file, sqlite3_int64 offset, int amount, void** pointer) {

@@ -15,6 +15,9 @@
 //   never making one.
 // - A WAL the engine has just made leaves out its first header's own sync
 //   (fresh_wal.h).
+// - The shared index's mappings are watched for a cut that would raise
+//   SIGBUS (index_guard.h); the file control IndexLostControl answers (an
+//   int, 1 or 0) whether the connection's index was lost to one.
 #pragma once
 
 #include <string>
@@ -22,6 +25,8 @@
 namespace recman {
 
 inline constexpr const char* PrivateIndexParameter = "recman_private_index";
+// A file control of the engine's own, far above SQLite's.
+inline constexpr int IndexLostControl = 0x564C0001;
 
 // The name of the layer over base (SQLite's default VFS when empty), made
 // and registered on first use. An unknown base is given back as it is, for

@@ -79,11 +79,19 @@ int RunIndexTruncator(const std::string& path) {
   }
   const std::string index = path + "-shm";
   long cuts = 0;
+  std::mt19937 random(static_cast<std::uint32_t>(getpid()));
   SayToParent("truncating");
   while (!InputEnded()) {
     struct stat info {};
-    if (stat(index.c_str(), &info) == 0 && info.st_size > 0 && truncate(index.c_str(), 0) == 0)
-      ++cuts;
+    if (stat(index.c_str(), &info) != 0 || info.st_size == 0 || truncate(index.c_str(), 0) != 0)
+      continue;
+    ++cuts;
+    // A moment of up to 3 ms between cuts, in which the owner's writes go on.
+    const auto until =
+        std::chrono::steady_clock::now() +
+        std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random));
+    while (std::chrono::steady_clock::now() < until && !InputEnded()) {
+    }
   }
   SayToParent("truncated " + std::to_string(cuts));
   return 0;

@@ -92,5 +92,53 @@ TEST_F(GroupFolder, AFifoInTheWalsPlaceNeverHangsTheOwner) {
   EXPECT_EQ(hung, 0) << "of " << cycles << " cycles;" << seen << "; " << swapped;
 }
 
+// The colleague cuts the shared index to nothing whenever it holds bytes,
+// while the owner writes: her program lives on, each write answers 0 or a
+// clear status, and what answered 0 is in the file at the end.
+TEST_F(GroupFolder, ATruncatedIndexNeverEndsTheOwnersProgram) {
+  WorkerProcess owner({"session", path_}, Owner());
+  ASSERT_EQ(owner.ReadLine(10000), "user " + std::to_string(OwnerUser));
+  ASSERT_EQ(owner.Ask("open 0"), "open 0");
+  WorkerProcess colleague({"truncate-index", path_}, Colleague());
+  ASSERT_EQ(colleague.ReadLine(10000), "truncating");
+  const std::uint32_t last = static_cast<std::uint32_t>(Scaled(3000, 30000));
+  std::uint32_t acknowledged = 1, tried = 1;
+  std::map<std::string, int> failures;
+  while (tried < last) {
+    const std::uint32_t first = tried + 1;
+    const std::string answer = owner.Ask(
+        "updates 5 " + std::to_string(first) + " " + std::to_string(std::min(last, first + 99)),
+        30000);
+    std::istringstream words(answer);
+    std::string word, status;
+    std::uint32_t done = 0;
+    words >> word >> status >> done;
+    ASSERT_EQ(word, "updates") << answer << " (the owner's worker ended "
+                               << owner.WaitFor(1000).value_or(-1) << ")";
+    EXPECT_TRUE(Clear(status)) << answer;
+    if (status != "0") ++failures[status];
+    if (done >= first) acknowledged = done;
+    // A write that failed may still have reached the WAL: it is the next
+    // version's, which the next write goes past.
+    tried = status == "0" ? done : done + 1;
+  }
+  colleague.CloseInput();
+  EXPECT_EQ(colleague.ReadLine(10000).value_or("").rfind("truncated ", 0), 0u);
+  EXPECT_EQ(owner.Ask("close"), "close 0");
+  owner.CloseInput();
+  EXPECT_EQ(owner.Wait(), 0);
+  // Some of her writes went through between the cuts, some met one.
+  EXPECT_GT(acknowledged, 1u);
+  EXPECT_FALSE(failures.empty());
+  const FileReading reading = ReadContents(path_);
+  ASSERT_EQ(reading.status, 0);
+  EXPECT_EQ(reading.damaged, 0);
+  ASSERT_EQ(reading.contents.count(5), 1u);
+  EXPECT_GE(reading.contents.at(5), acknowledged);
+  EXPECT_LE(reading.contents.at(5), tried);
+  std::array<char, 2048> report{};
+  EXPECT_EQ(RecmanVerify(path_.c_str(), report.data(), report.size()), 0) << report.data();
+}
+
 }  // namespace
 }  // namespace reliability
