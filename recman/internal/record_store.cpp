@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "internal/key_encoding.h"
+#include "internal/schema.h"
 #include "internal/side_files.h"
 #include "internal/sqlite_status.h"
 #include "internal/statement_values.h"
@@ -136,6 +137,11 @@ std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int6
     BindBlob(use.get(), 1, record);
     BindKeys(use.get(), 2);
     const int rc = sqlite3_step(use.get());
+    if ((rc & 0xFF) == SQLITE_FULL) {
+      bool runOut = false;
+      NumbersRunOut(connection_.get(), runOut);
+      return runOut ? BTR_FILE_FULL : BTR_DISK_FULL;
+    }
     if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
     id = sqlite3_last_insert_rowid(connection_.get());
     return BTR_SUCCESS;
