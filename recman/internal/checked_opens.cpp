@@ -104,18 +104,27 @@ int CheckedOpen(const char* path, int flags, int mode) {
   // Never blocked by a FIFO or a device, never through a link.
   const int asked = flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   int fd = -1;
-  // A name that comes and goes between the two opens is tried again.
+  struct stat info {};
+  // A name that comes and goes between the two opens, or whose file a last
+  // close removed just after the open, is tried again: it may be made anew.
   for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
     if (match->side && (flags & O_CREAT) != 0) {
       fd = MakeSideFile(path, asked, *match);
-      if (fd >= 0 || errno != EEXIST) break;
+      if (fd < 0 && errno != EEXIST) return -1;
     }
-    fd = realOpen(path, asked & ~(O_CREAT | O_EXCL), mode);
-    if (fd < 0 && (errno != ENOENT || (flags & O_CREAT) == 0)) break;
+    if (fd < 0) fd = realOpen(path, asked & ~(O_CREAT | O_EXCL), mode);
+    if (fd < 0) {
+      if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
+      continue;
+    }
+    if (fstat(fd, &info) != 0) return Refuse(fd);
+    if (match->side && info.st_nlink == 0) {
+      close(fd);
+      fd = -1;
+      errno = ENOENT;
+    }
   }
   if (fd < 0) return -1;
-  struct stat info {};
-  if (fstat(fd, &info) != 0) return Refuse(fd);
   const FileIdentity identity{info.st_dev, info.st_ino};
   const bool fits = match->side ? TrustedSideFile(info, match->access)
                                 : S_ISREG(info.st_mode) && identity == match->identity;
