@@ -80,6 +80,10 @@ struct JustOpened {
 };
 thread_local JustOpened justOpened;
 
+// The side file this thread's last open for writing was refused: SQLite
+// asks for it again read-only at once, and must hear the same.
+thread_local const char* refusedName = nullptr;
+
 int Refuse(int fd) {
   close(fd);
   errno = EACCES;
@@ -101,6 +105,8 @@ int MakeSideFile(const char* path, int flags, const Match& match) {
 int CheckedOpen(const char* path, int flags, int mode) {
   const std::optional<Match> match = Find(path);
   if (!match) return realOpen(path, flags, mode);
+  const bool askedAgain = refusedName == path;
+  refusedName = nullptr;
   // Never blocked by a FIFO or a device, never through a link.
   const int asked = flags | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
   int fd = -1;
@@ -110,11 +116,11 @@ int CheckedOpen(const char* path, int flags, int mode) {
   for (int attempt = 0; fd < 0 && attempt < 3; ++attempt) {
     if (match->side && (flags & O_CREAT) != 0) {
       fd = MakeSideFile(path, asked, *match);
-      if (fd < 0 && errno != EEXIST) return -1;
+      if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) fd = realOpen(path, asked & ~(O_CREAT | O_EXCL), mode);
     if (fd < 0) {
-      if (errno != ENOENT || (flags & O_CREAT) == 0) return -1;
+      if (errno != ENOENT || (flags & O_CREAT) == 0) break;
       continue;
     }
     if (fstat(fd, &info) != 0) return Refuse(fd);
@@ -124,11 +130,19 @@ int CheckedOpen(const char* path, int flags, int mode) {
       errno = ENOENT;
     }
   }
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    // Made and taken away again and again: someone else keeps the name.
+    if (match->side && errno == ENOENT && ((flags & O_CREAT) != 0 || askedAgain)) errno = EACCES;
+    if (errno == EACCES && match->side) refusedName = path;
+    return -1;
+  }
   const FileIdentity identity{info.st_dev, info.st_ino};
   const bool fits = match->side ? TrustedSideFile(info, match->access)
                                 : S_ISREG(info.st_mode) && identity == match->identity;
-  if (!fits) return Refuse(fd);
+  if (!fits) {
+    if (match->side) refusedName = path;
+    return Refuse(fd);
+  }
   if ((flags & O_NONBLOCK) == 0) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (match->side) justOpened = {fd, identity, match->kind, match->access};
   return fd;
