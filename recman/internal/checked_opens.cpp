@@ -31,17 +31,20 @@ struct Registered {
 constinit OpenCall realOpen = nullptr;
 constinit ChmodCall realChmod = nullptr;
 
+constinit std::mutex registryMutex;
+
 std::mutex& RegistryMutex() {
-  static std::mutex mutex;
-  return mutex;
+  return registryMutex;
 }
 
 // Looked up by string_view: an open, called from SQLite, allocates nothing.
 using Names = std::map<std::string, Registered, std::less<>>;
 
+// Never destroyed: the engine of the process closes its files while static
+// objects are destroyed at its exit.
 Names& Registry() {
-  static Names registry;
-  return registry;
+  static Names* const registry = new Names();
+  return *registry;
 }
 
 struct Match {

@@ -14,9 +14,11 @@ constexpr std::uint32_t Heard = IN_MODIFY;
 
 class Notices {
  public:
+  // Never destroyed: the engine of the process closes its files while
+  // static objects are destroyed at its exit.
   static Notices& Instance() {
-    static Notices notices;
-    return notices;
+    static Notices* const notices = new Notices();
+    return *notices;
   }
 
   int Add(const std::string& path) {
