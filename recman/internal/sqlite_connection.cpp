@@ -36,6 +36,14 @@ int Configure(sqlite3* db, ConnectionKind kind) {
   if (kind == ConnectionKind::Exclusive) {
     if (const int rc = Execute(db, "PRAGMA locking_mode=EXCLUSIVE"); rc != SQLITE_OK) return rc;
   }
+  // A reader's close, whose index is his own, has nothing to copy into the
+  // file and must not try.
+  if (kind == ConnectionKind::PrivateIndex) {
+    if (const int rc =
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        rc != SQLITE_OK)
+      return rc;
+  }
   if (const int rc = Execute(db, "PRAGMA cell_size_check=ON"); rc != SQLITE_OK) return rc;
   if (const int rc = Execute(db, WalSizeLimit); rc != SQLITE_OK) return rc;
   if (const int rc = Execute(db, PageCacheSize); rc != SQLITE_OK) return rc;
