@@ -32,6 +32,9 @@ class IndexGuard {
   // The regions are unmapped: no longer watched.
   void Forget();
   bool Lost() const { return lost_.load(std::memory_order_acquire); }
+  // The flag itself, for the engine to look at after each operation; it
+  // lives as long as SQLite's file of the connection.
+  const std::atomic<bool>* LostFlag() const { return &lost_; }
 
  private:
   std::atomic<bool> lost_{false};

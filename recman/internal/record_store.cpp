@@ -37,10 +37,7 @@ bool RecordStore::ReadOnly() const {
 }
 
 bool RecordStore::IndexLost() const {
-  int lost = 0;
-  return connection_ &&
-         sqlite3_file_control(connection_.get(), "main", IndexLostControl, &lost) == SQLITE_OK &&
-         lost != 0;
+  return indexLost_ != nullptr && indexLost_->load(std::memory_order_acquire);
 }
 
 template <typename Operation>

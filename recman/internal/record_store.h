@@ -14,6 +14,7 @@
 // it met, and opens the file anew for the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -135,6 +136,10 @@ class RecordStore {
   Connection connection_;
   FileDefinition definition_;
   bool inTransaction_ = false;
+
+  // The connection's shared index lost to a cut (index_guard.h); none for
+  // a connection without a layer to watch it.
+  const std::atomic<bool>* indexLost_ = nullptr;
 
   // A reader's: what he has heard since his snapshot was taken.
   std::unique_ptr<SnapshotWatch> watch_;

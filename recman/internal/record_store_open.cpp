@@ -5,6 +5,7 @@
 #include "internal/rewrite_notice.h"
 #include "internal/schema.h"
 #include "internal/sqlite_status.h"
+#include "internal/vfs_layer.h"
 #include "recman/btrcall.h"
 
 namespace recman {
@@ -103,6 +104,7 @@ std::int16_t RecordStore::Connect(ConnectionKind kind) {
 void RecordStore::Disconnect() {
   // The statements first: they belong to the connection.
   statements_ = RecordStatements();
+  indexLost_ = nullptr;
   connection_.reset();
 }
 
@@ -137,6 +139,9 @@ std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
   // reader's hold stays.
   if (!Reader()) hold_.Release();
   connection_ = std::move(opened.connection);
+  const std::atomic<bool>* lost = nullptr;
+  if (sqlite3_file_control(connection_.get(), "main", IndexLostControl, &lost) == SQLITE_OK)
+    indexLost_ = lost;
   // Kept as it is once there: callers hold on to it across a read that takes
   // a snapshot anew.
   if (definition_.stored.empty()) definition_ = std::move(definition);

@@ -147,7 +147,7 @@ int CheckReservedLock(sqlite3_file* file, int* held) {
 
 int FileControl(sqlite3_file* file, int operation, void* argument) {
   if (operation == IndexLostControl) {
-    *static_cast<int*>(argument) = State(file).guard.Lost() ? 1 : 0;
+    *static_cast<const std::atomic<bool>**>(argument) = State(file).guard.LostFlag();
     return SQLITE_OK;
   }
   return Base(file)->pMethods->xFileControl(Base(file), operation, argument);

@@ -16,8 +16,9 @@
 // - A WAL the engine has just made leaves out its first header's own sync
 //   (fresh_wal.h).
 // - The shared index's mappings are watched for a cut that would raise
-//   SIGBUS (index_guard.h); the file control IndexLostControl answers (an
-//   int, 1 or 0) whether the connection's index was lost to one.
+//   SIGBUS (index_guard.h); the file control IndexLostControl gives (as a
+//   const std::atomic<bool>**) the flag that says whether the connection's
+//   index was lost to one, valid until the connection closes.
 #pragma once
 
 #include <string>
