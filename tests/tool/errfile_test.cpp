@@ -277,6 +277,26 @@ TEST_F(Errfile, CheckRunsTheStorageCheck) {
       << check.out;
 }
 
+// A file whose record numbering has come to its end takes no new number:
+// set says so (not "Disk full"), check names it, and the records there
+// still change.
+TEST_F(Errfile, ANumberingAtItsEndIsReportedAsSuch) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
+  Sql(path, "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'records'");
+  const ProgramResult set = Run({"set", path, "2", "--name", "TWO"});
+  EXPECT_EQ(set.exitStatus, 1);
+  EXPECT_NE(set.err.find("Btrieve Error # 100 - File cannot take more records, or is damaged"),
+            std::string::npos)
+      << set.err;
+  EXPECT_EQ(Run({"set", path, "1", "--name", "UNO"}).exitStatus, 0);
+  const ProgramResult check = Run({"check", path});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_NE(check.out.find(path + ": records: no record number is left for an insert"),
+            std::string::npos)
+      << check.out;
+}
+
 TEST_F(Errfile, UsageAndFileProblems) {
   const std::string longPath = dir_.File(std::string(250, 'p') + ".err");
   const struct {
