@@ -97,7 +97,11 @@ int Refuse(int fd) {
 int MakeSideFile(const char* path, int flags, const Match& match) {
   const int fd = realOpen(path, flags | O_EXCL, 0600);
   if (fd < 0) return fd;
-  if (geteuid() == 0) static_cast<void>(fchown(fd, match.access.owner, match.access.group));
+  // Best effort, as SQLite's own: the mode is judged below whoever owns it.
+  // (A cast to void does not quiet the fortified fchown's warning.)
+  if (geteuid() == 0) {
+    [[maybe_unused]] const int owned = fchown(fd, match.access.owner, match.access.group);
+  }
   struct stat info {};
   if (fstat(fd, &info) != 0) return Refuse(fd);
   static_cast<void>(
