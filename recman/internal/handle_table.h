@@ -37,6 +37,7 @@ struct Handle {
   bool closed = false;
   Row row;  // scratch for reads, kept for its capacity
   std::vector<std::uint8_t> scratch;
+  std::vector<std::uint8_t> searched;  // the encoded key a read looks for
 };
 
 class HandleTable {

@@ -147,16 +147,22 @@ bool IsNullKey(const KeyDefinition& key, std::span<const std::uint8_t> value) {
   return true;
 }
 
-std::vector<std::uint8_t> EncodeKeyValue(const KeyDefinition& key,
-                                         const std::optional<CollatingTable>& table,
-                                         std::span<const std::uint8_t> value) {
-  std::vector<std::uint8_t> out;
+void EncodeKeyValue(const KeyDefinition& key, const std::optional<CollatingTable>& table,
+                    std::span<const std::uint8_t> value, std::vector<std::uint8_t>& out) {
+  out.clear();
   out.reserve(key.length + 2 * key.segments.size());
   std::size_t at = 0;
   for (const SegmentDefinition& segment : key.segments) {
     EncodeSegment(segment, table, value.subspan(at, segment.length), out);
     at += segment.length;
   }
+}
+
+std::vector<std::uint8_t> EncodeKeyValue(const KeyDefinition& key,
+                                         const std::optional<CollatingTable>& table,
+                                         std::span<const std::uint8_t> value) {
+  std::vector<std::uint8_t> out;
+  EncodeKeyValue(key, table, value, out);
   return out;
 }
 

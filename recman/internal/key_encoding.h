@@ -33,6 +33,9 @@ bool IsNullKey(const KeyDefinition& key, std::span<const std::uint8_t> value);
 std::vector<std::uint8_t> EncodeKeyValue(const KeyDefinition& key,
                                          const std::optional<CollatingTable>& table,
                                          std::span<const std::uint8_t> value);
+// The same into out, whose room is kept from one call to the next.
+void EncodeKeyValue(const KeyDefinition& key, const std::optional<CollatingTable>& table,
+                    std::span<const std::uint8_t> value, std::vector<std::uint8_t>& out);
 
 // Whether the key's value can be had back from its index value: every
 // segment an integer, unsigned binary or a string that is not mapped

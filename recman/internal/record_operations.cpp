@@ -127,7 +127,6 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
   Position& position = handle.position;
 
   Seek seek = Seek::Equal;
-  std::vector<std::uint8_t> searched;
   std::span<const std::uint8_t> encoded;
   switch (operation) {
     case BTR_OP_GET_NEXT:
@@ -156,8 +155,8 @@ std::int16_t Engine::Read(Handle& handle, std::uint16_t operation, bool keyOnly,
                : operation == BTR_OP_GET_LESS             ? Seek::Less
                                                           : Seek::LessOrEqual;
       }
-      searched = EncodeKeyValue(path, definition.collatingTable, value);
-      encoded = searched;
+      EncodeKeyValue(path, definition.collatingTable, value, handle.searched);
+      encoded = handle.searched;
       break;
     }
   }
