@@ -15,10 +15,14 @@ std::string KeyColumns(std::size_t keys) {
   return columns;
 }
 
+std::string Select(std::size_t key, bool withData) {
+  return std::string(withData ? "SELECT id, data, " : "SELECT id, ") + KeyColumn(key) +
+         " FROM records";
+}
+
 std::string QuerySql(std::size_t key, Query query, bool withData, bool nullable) {
   const std::string k = KeyColumn(key);
-  const std::string select =
-      std::string(withData ? "SELECT id, data, " : "SELECT id, ") + k + " FROM records";
+  const std::string select = Select(key, withData);
   const std::string where = select + " WHERE " + k;
   const std::string ascending = " ORDER BY " + k + ", id LIMIT 1";
   const std::string descending = " ORDER BY " + k + " DESC, id DESC LIMIT 1";
@@ -49,6 +53,53 @@ std::string QuerySql(std::size_t key, Query query, bool withData, bool nullable)
   return where + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
 }
 
+std::string SqlOf(Sql which, std::size_t keys) {
+  switch (which) {
+    case Sql::Insert: {
+      std::string columns = "INSERT INTO records(data";
+      std::string values = ") VALUES(?1";
+      for (std::size_t k = 0; k < keys; ++k) {
+        // Appended, as KeyColumn is: "?" + ... warns falsely at -O3 (-Wrestrict).
+        std::string parameter = "?";
+        parameter += std::to_string(k + 2);
+        columns += ", " + KeyColumn(k);
+        values += ", " + parameter;
+      }
+      return columns + values + ")";
+    }
+    case Sql::Update: {
+      std::string sql = "UPDATE records SET data = ?1";
+      for (std::size_t k = 0; k < keys; ++k) {
+        std::string parameter = "?";
+        parameter += std::to_string(k + 2);
+        sql += ", " + KeyColumn(k) + " = " + parameter;
+      }
+      return sql + " WHERE id = ?" + std::to_string(keys + 2);
+    }
+    case Sql::UpdateData:
+      return "UPDATE records SET data = ?1 WHERE id = ?2";
+    case Sql::Remove:
+      return "DELETE FROM records WHERE id = ?1 AND data = ?2";
+    case Sql::RowById:
+      return "SELECT data" + (keys == 0 ? std::string() : ", " + KeyColumns(keys)) +
+             " FROM records WHERE id = ?1";
+    case Sql::CountRows:
+      return "SELECT count(*) FROM records";
+    case Sql::Begin:
+      // Immediate: a write later in the transaction could not take the lock
+      // any more once another process has committed since our first read.
+      return "BEGIN IMMEDIATE";
+    case Sql::BeginRead:
+      return "BEGIN";
+    case Sql::Commit:
+      return "COMMIT";
+    case Sql::Rollback:
+    case Sql::Count:
+      break;
+  }
+  return "ROLLBACK";
+}
+
 }  // namespace
 
 std::string EveryRecordSql(std::size_t keys) {
@@ -56,61 +107,30 @@ std::string EveryRecordSql(std::size_t keys) {
          " FROM records ORDER BY id";
 }
 
-int RecordStatements::PrepareAll(sqlite3* db, const FileDefinition& definition) {
-  const std::size_t keys = definition.keys.size();
-  std::string insertSql = "INSERT INTO records(data";
-  std::string values = ") VALUES(?1";
-  std::string updateSql = "UPDATE records SET data = ?1";
-  for (std::size_t k = 0; k < keys; ++k) {
-    // Appended, as KeyColumn is: "?" + ... warns falsely at -O3 (-Wrestrict).
-    std::string parameter = "?";
-    parameter += std::to_string(k + 2);
-    insertSql += ", " + KeyColumn(k);
-    values += ", " + parameter;
-    updateSql += ", " + KeyColumn(k) + " = " + parameter;
+RecordStatements::RecordStatements(sqlite3* db, const FileDefinition& definition)
+    : db_(db), queries_(definition.keys.size()) {
+  for (const KeyDefinition& key : definition.keys)
+    keys_.push_back({key.duplicates, key.nullable});
+}
+
+int RecordStatements::Get(Sql which, const Statement*& statement) {
+  Statement& kept = statements_[static_cast<std::size_t>(which)];
+  if (!kept) {
+    // A file that may not be written has no write lock to take at the begin.
+    const bool readOnly = which == Sql::Begin && sqlite3_db_readonly(db_, "main") != 0;
+    if (const int rc = Prepare(db_, readOnly ? "BEGIN" : SqlOf(which, keys_.size()), kept);
+        rc != SQLITE_OK)
+      return rc;
   }
-  updateSql += " WHERE id = ?" + std::to_string(keys + 2);
-  const std::string rowByIdSql = "SELECT data" +
-                                 (keys == 0 ? std::string() : ", " + KeyColumns(keys)) +
-                                 " FROM records WHERE id = ?1";
-  const bool readOnly = sqlite3_db_readonly(db, "main") != 0;
-  const std::pair<std::string, Statement*> statements[] = {
-      {insertSql + values + ")", &insert},
-      {updateSql, &update},
-      {"UPDATE records SET data = ?1 WHERE id = ?2", &updateData},
-      {"DELETE FROM records WHERE id = ?1 AND data = ?2", &remove},
-      {rowByIdSql, &rowById},
-      {"SELECT count(*) FROM records", &count},
-      // Immediate: a write later in the transaction could not take the lock
-      // any more once another process has committed since our first read.
-      {readOnly ? "BEGIN" : "BEGIN IMMEDIATE", &begin},
-      {"BEGIN", &beginRead},
-      {"COMMIT", &commit},
-      {"ROLLBACK", &rollback},
-  };
-  for (const auto& [sql, statement] : statements) {
-    if (const int rc = Prepare(db, sql, *statement); rc != SQLITE_OK) return rc;
-  }
-  queries_.resize(keys);
-  keyOnlyQueries_.resize(keys);
-  for (std::size_t k = 0; k < keys; ++k) {
-    for (std::size_t q = 0; q < QueryCount; ++q) {
-      if (const int rc =
-              Prepare(db, QuerySql(k, static_cast<Query>(q), true, definition.keys[k].nullable),
-                      queries_[k][q]);
-          rc != SQLITE_OK)
-        return rc;
-    }
-  }
+  statement = &kept;
   return SQLITE_OK;
 }
 
-int RecordStatements::Read(sqlite3* db, const FileDefinition& definition, std::size_t key,
-                           Query query, bool withData, const Statement*& statement) {
-  Statement& read = withData ? queries_[key][query] : keyOnlyQueries_[key][query];
+int RecordStatements::Read(std::size_t key, Query query, bool withData,
+                           const Statement*& statement) {
+  Statement& read = queries_[key][withData ? 0 : 1][query];
   if (!read) {
-    if (const int rc =
-            Prepare(db, QuerySql(key, query, withData, definition.keys[key].nullable), read);
+    if (const int rc = Prepare(db_, QuerySql(key, query, withData, keys_[key].nullable), read);
         rc != SQLITE_OK)
       return rc;
   }

@@ -1,5 +1,6 @@
-// The SQL on a file's records table and its statements, prepared once when
-// the file opens so that each operation only binds and steps.
+// The SQL on a file's records table and its statements, each prepared on its
+// first use and kept, so that each operation only binds and steps, and an
+// open prepares nothing it will not run.
 #pragma once
 
 #include <sqlite3.h>
@@ -28,34 +29,50 @@ enum Query : std::size_t {
   QueryCount,
 };
 
+// The statements that name no key.
+enum class Sql : std::size_t {
+  Insert,
+  Update,
+  UpdateData,  // when no key changes
+  Remove,      // only while the record holds the bytes last read
+  RowById,     // data and key columns, for the checks before an update
+  CountRows,
+  Begin,
+  BeginRead,  // deferred: the snapshot comes with the first read
+  Commit,
+  Rollback,
+  Count,
+};
+
 // Every record with its data and key columns, in id order.
 std::string EveryRecordSql(std::size_t keys);
 
 class RecordStatements {
  public:
-  // Prepares all but the key-only reads. The SQLite result code.
-  int PrepareAll(sqlite3* db, const FileDefinition& definition);
+  RecordStatements() = default;
+  // For a file of definition on db, which must outlive the statements.
+  RecordStatements(sqlite3* db, const FileDefinition& definition);
+  RecordStatements(RecordStatements&&) = default;
+  RecordStatements& operator=(RecordStatements&&) = default;
 
-  // The read for query on key, with or without the data column; a key-only
-  // one is prepared on first use. The SQLite result code.
-  int Read(sqlite3* db, const FileDefinition& definition, std::size_t key, Query query,
-           bool withData, const Statement*& statement);
-
-  Statement insert;
-  Statement update;
-  Statement updateData;  // when no key changes
-  Statement remove;      // only while the record holds the bytes last read
-  Statement rowById;     // data and key columns, for the checks before an update
-  Statement count;
-  Statement begin;
-  Statement beginRead;  // deferred: the snapshot comes with the first read
-  Statement commit;
-  Statement rollback;
+  // The statement, prepared on first use. The SQLite result code.
+  int Get(Sql which, const Statement*& statement);
+  // The read for query on key, with or without the data column.
+  int Read(std::size_t key, Query query, bool withData, const Statement*& statement);
 
  private:
-  std::vector<std::array<Statement, QueryCount>> queries_;
-  // The same without the data column, answered from the index alone.
-  std::vector<std::array<Statement, QueryCount>> keyOnlyQueries_;
+  // What the SQL depends on: each key's flags.
+  struct KeyShape {
+    bool duplicates = false;
+    bool nullable = false;
+  };
+
+  sqlite3* db_ = nullptr;
+  std::vector<KeyShape> keys_;
+  std::array<Statement, static_cast<std::size_t>(Sql::Count)> statements_;
+  // Per key: with the data column, then without it, answered from the index
+  // alone.
+  std::vector<std::array<std::array<Statement, QueryCount>, 2>> queries_;
 };
 
 }  // namespace recman

@@ -31,6 +31,11 @@ RecordStore::~RecordStore() {
   Disconnect();
 }
 
+std::int16_t RecordStore::Get(Sql which, const Statement*& statement) {
+  const int rc = statements_.Get(which, statement);
+  return rc == SQLITE_OK ? BTR_SUCCESS : StatusFromSqlite(rc);
+}
+
 bool RecordStore::ReadOnly() const {
   // A writer's connection given up is made anew for the write.
   return Reader() || (connection_ && sqlite3_db_readonly(connection_.get(), "main") != 0);
@@ -117,8 +122,11 @@ void RecordStore::BindKeys(sqlite3_stmt* statement, int firstParameter) {
 }
 
 std::int16_t RecordStore::Count(std::uint64_t& count) {
-  return Reading(true, [&] {
-    StatementUse use(statements_.count);
+  return Reading(true, [&]() -> std::int16_t {
+    const Statement* statement = nullptr;
+    if (const std::int16_t status = Get(Sql::CountRows, statement); status != BTR_SUCCESS)
+      return status;
+    StatementUse use(*statement);
     const int rc = sqlite3_step(use.get());
     if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
     count =
@@ -127,10 +135,33 @@ std::int16_t RecordStore::Count(std::uint64_t& count) {
   });
 }
 
+template <typename Write>
+std::int16_t RecordStore::Atomically(const Write& write) {
+  if (inTransaction_) return write();
+  const Statement* begin = nullptr;
+  const Statement* commit = nullptr;
+  const Statement* rollback = nullptr;
+  if (const std::int16_t status = Get(Sql::Begin, begin); status != BTR_SUCCESS) return status;
+  if (const std::int16_t status = Get(Sql::Commit, commit); status != BTR_SUCCESS) return status;
+  if (const std::int16_t status = Get(Sql::Rollback, rollback); status != BTR_SUCCESS)
+    return status;
+  if (const int rc = Run(*begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
+  std::int16_t status = write();
+  if (status == BTR_SUCCESS) {
+    const int rc = Run(*commit);
+    if (rc == SQLITE_OK) return BTR_SUCCESS;
+    status = StatusFromSqlite(rc);
+  }
+  if (sqlite3_get_autocommit(connection_.get()) == 0) Run(*rollback);
+  return status;
+}
+
 std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
   return Writing([&]() -> std::int16_t {
+    const Statement* insert = nullptr;
+    if (const std::int16_t status = Get(Sql::Insert, insert); status != BTR_SUCCESS) return status;
     EncodeKeys(record);
-    StatementUse use(statements_.insert);
+    StatementUse use(*insert);
     BindBlob(use.get(), 1, record);
     BindKeys(use.get(), 2);
     const int rc = sqlite3_step(use.get());
@@ -147,21 +178,8 @@ std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int6
 
 std::int16_t RecordStore::Update(std::int64_t id, std::span<const std::uint8_t> record,
                                  std::span<const std::uint8_t> read) {
-  return Writing([&]() -> std::int16_t {
-    if (inTransaction_) return UpdateChecked(id, record, read);
-    // The check and the write must see the same row.
-    if (const int rc = Run(statements_.begin); rc != SQLITE_OK) return StatusFromSqlite(rc);
-    const std::int16_t status = UpdateChecked(id, record, read);
-    if (status == BTR_SUCCESS) {
-      if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
-        if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
-        return StatusFromSqlite(rc);
-      }
-      return status;
-    }
-    if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
-    return status;
-  });
+  // The check and the write must see the same row.
+  return Writing([&] { return Atomically([&] { return UpdateChecked(id, record, read); }); });
 }
 
 std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
@@ -169,7 +187,10 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
   EncodeKeys(record);
   bool keysChange = false;
   {
-    StatementUse use(statements_.rowById);
+    const Statement* rowById = nullptr;
+    if (const std::int16_t status = Get(Sql::RowById, rowById); status != BTR_SUCCESS)
+      return status;
+    StatementUse use(*rowById);
     sqlite3_bind_int64(use.get(), 1, id);
     const int rc = sqlite3_step(use.get());
     if (rc == SQLITE_DONE) return BTR_RECORD_CHANGED;
@@ -186,20 +207,16 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
       keysChange = true;
     }
   }
-  if (!keysChange) {
-    // SQLite rewrites the index page of every key column set, even to the
-    // value it holds: one page less to write and sync.
-    StatementUse use(statements_.updateData);
-    BindBlob(use.get(), 1, record);
-    sqlite3_bind_int64(use.get(), 2, id);
-    const int rc = sqlite3_step(use.get());
-    if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
-    return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
-  }
-  StatementUse use(statements_.update);
+  // SQLite rewrites the index page of every key column set, even to the
+  // value it holds: one page less to write and sync.
+  const Statement* statement = nullptr;
+  if (const std::int16_t status = Get(keysChange ? Sql::Update : Sql::UpdateData, statement);
+      status != BTR_SUCCESS)
+    return status;
+  StatementUse use(*statement);
   BindBlob(use.get(), 1, record);
-  BindKeys(use.get(), 2);
-  sqlite3_bind_int64(use.get(), static_cast<int>(definition_.keys.size()) + 2, id);
+  if (keysChange) BindKeys(use.get(), 2);
+  sqlite3_bind_int64(use.get(), keysChange ? static_cast<int>(definition_.keys.size()) + 2 : 2, id);
   const int rc = sqlite3_step(use.get());
   if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
   return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
@@ -207,7 +224,9 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
 
 std::int16_t RecordStore::Delete(std::int64_t id, std::span<const std::uint8_t> read) {
   return Writing([&]() -> std::int16_t {
-    StatementUse use(statements_.remove);
+    const Statement* remove = nullptr;
+    if (const std::int16_t status = Get(Sql::Remove, remove); status != BTR_SUCCESS) return status;
+    StatementUse use(*remove);
     sqlite3_bind_int64(use.get(), 1, id);
     BindBlob(use.get(), 2, read);
     const int rc = sqlite3_step(use.get());
@@ -264,6 +283,7 @@ std::int16_t RecordStore::FindNow(Seek seek, std::size_t key,
     case Seek::After:
     case Seek::Before: {
       const bool after = seek == Seek::After;
+
       if (duplicates) {
         const std::int16_t status = FindWith(after ? SameKeyAfterQuery : SameKeyBeforeQuery, key,
                                              encodedKey, id, row, found, withData);
@@ -279,9 +299,7 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
                                    std::span<const std::uint8_t> encodedKey, std::int64_t id,
                                    Row& row, bool& found, bool withData) {
   const Statement* statement = nullptr;
-  if (const int rc =
-          statements_.Read(connection_.get(), definition_, key, query, withData, statement);
-      rc != SQLITE_OK)
+  if (const int rc = statements_.Read(key, query, withData, statement); rc != SQLITE_OK)
     return StatusFromSqlite(rc);
   StatementUse use(*statement);
   if (query != FirstQuery && query != LastQuery) BindBlob(use.get(), 1, encodedKey);
@@ -307,8 +325,12 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   if (Reader()) {
     if (const std::int16_t status = BeforeRead(true); status != BTR_SUCCESS) return status;
   }
-  const std::int16_t begun = Writing([&] {
-    const int rc = Run(readOnly ? statements_.beginRead : statements_.begin);
+  const std::int16_t begun = Writing([&]() -> std::int16_t {
+    const Statement* begin = nullptr;
+    if (const std::int16_t status = Get(readOnly ? Sql::BeginRead : Sql::Begin, begin);
+        status != BTR_SUCCESS)
+      return status;
+    const int rc = Run(*begin);
     return rc == SQLITE_OK ? BTR_SUCCESS : StatusFromSqlite(rc);
   });
   if (begun != BTR_SUCCESS) return begun;
@@ -321,19 +343,37 @@ std::int16_t RecordStore::CommitTransaction() {
   inTransaction_ = false;
   // A read transaction has nothing to commit; its reads answered the loss.
   snapshotLost_ = false;
+
   if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0)
     return BTR_IO_ERROR;  // SQLite gave the transaction up after a failure
-  if (const int rc = Run(statements_.commit); rc != SQLITE_OK) {
-    if (sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
-    return StatusFromSqlite(rc);
+  const Statement* commit = nullptr;
+  const Statement* rollback = nullptr;
+  std::int16_t status = Get(Sql::Commit, commit);
+  if (status == BTR_SUCCESS) status = Get(Sql::Rollback, rollback);
+
+  if (status == BTR_SUCCESS) {
+    const int rc = Run(*commit);
+    if (rc == SQLITE_OK) return BTR_SUCCESS;
+    status = StatusFromSqlite(rc);
   }
-  return BTR_SUCCESS;
+  if (sqlite3_get_autocommit(connection_.get()) == 0) {
+    if (rollback != nullptr)
+      Run(*rollback);
+    else
+      Execute(connection_.get(), "ROLLBACK");
+  }
+  return status;
 }
 
 void RecordStore::RollbackTransaction() {
   inTransaction_ = false;
   snapshotLost_ = false;
-  if (connection_ && sqlite3_get_autocommit(connection_.get()) == 0) Run(statements_.rollback);
+  if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0) return;
+  const Statement* rollback = nullptr;
+  if (Get(Sql::Rollback, rollback) == BTR_SUCCESS)
+    Run(*rollback);
+  else
+    Execute(connection_.get(), "ROLLBACK");
 }
 
 bool RecordStore::TransactionLost() const {

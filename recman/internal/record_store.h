@@ -118,6 +118,12 @@ class RecordStore {
   template <typename Operation>
   std::int16_t Writing(const Operation& operation);
   bool IndexLost() const;
+  // The statement, prepared on first use; its status when it cannot be.
+  std::int16_t Get(Sql which, const Statement*& statement);
+  // Runs write in a transaction of its own unless the file is in the
+  // process's.
+  template <typename Write>
+  std::int16_t Atomically(const Write& write);
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindNow(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,

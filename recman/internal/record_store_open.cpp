@@ -133,8 +133,8 @@ std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
   // A snapshot taken anew is of the same file, unless it was made again.
   if (!definition_.stored.empty() && definition.stored != definition_.stored)
     return BTR_NOT_OUR_FILE;
-  if (const int rc = statements_.PrepareAll(db, definition); rc != SQLITE_OK)
-    return OpenStatusFromSqlite(rc, 0);
+  // Prepared as they are first used.
+  statements_ = RecordStatements(db, definition);
   // The connection's own shared lock keeps the file from here on; a
   // reader's hold stays.
   if (!Reader()) hold_.Release();
