@@ -43,7 +43,9 @@ std::int16_t RecordStore::CheckIntegrityNow(std::size_t maxProblems,
   if (const int rc = Prepare(db, EveryRecordSql(definition_.keys.size()), rows); rc != SQLITE_OK)
     return StatusFromSqlite(rc);
   int rc = SQLITE_OK;
+  std::uint64_t records = 0;
   while (problems.size() < maxProblems && (rc = sqlite3_step(rows.get())) == SQLITE_ROW) {
+    ++records;
     const std::int64_t id = sqlite3_column_int64(rows.get(), 0);
     const std::span<const std::uint8_t> record = ColumnSpan(rows.get(), 1);
     const std::string which = "record " + std::to_string(id);
@@ -60,7 +62,18 @@ std::int16_t RecordStore::CheckIntegrityNow(std::size_t maxProblems,
         problems.push_back(which + ": key " + std::to_string(k) + " does not match its bytes");
     }
   }
-  return rc == SQLITE_ROW || rc == SQLITE_DONE ? BTR_SUCCESS : StatusFromSqlite(rc);
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StatusFromSqlite(rc);
+  if (rc == SQLITE_DONE && countKept_ && problems.size() < maxProblems) {
+    std::optional<std::uint64_t> kept;
+    if (const std::int16_t status = KeptCount(kept); status != BTR_SUCCESS) return status;
+    if (!kept) {
+      problems.push_back("the record count is not kept");
+    } else if (*kept != records) {
+      problems.push_back("the record count kept is " + std::to_string(*kept) + ", the file holds " +
+                         std::to_string(records) + " records");
+    }
+  }
+  return BTR_SUCCESS;
 }
 
 }  // namespace recman

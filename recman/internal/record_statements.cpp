@@ -85,6 +85,11 @@ std::string SqlOf(Sql which, std::size_t keys) {
              " FROM records WHERE id = ?1";
     case Sql::CountRows:
       return "SELECT count(*) FROM records";
+    case Sql::KeptCount:
+      return std::string("SELECT seq FROM sqlite_sequence WHERE name = '") + RecordCountRow + "'";
+    case Sql::AddToCount:
+      return std::string("UPDATE sqlite_sequence SET seq = seq + ?1 WHERE name = '") +
+             RecordCountRow + "'";
     case Sql::Begin:
       // Immediate: a write later in the transaction could not take the lock
       // any more once another process has committed since our first read.

@@ -37,6 +37,8 @@ enum class Sql : std::size_t {
   Remove,      // only while the record holds the bytes last read
   RowById,     // data and key columns, for the checks before an update
   CountRows,
+  KeptCount,   // format 2's record count
+  AddToCount,  // ?1 added to it
   Begin,
   BeginRead,  // deferred: the snapshot comes with the first read
   Commit,

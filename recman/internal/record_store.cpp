@@ -1,6 +1,7 @@
 #include "internal/record_store.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "internal/key_encoding.h"
 #include "internal/schema.h"
@@ -121,8 +122,32 @@ void RecordStore::BindKeys(sqlite3_stmt* statement, int firstParameter) {
   }
 }
 
+std::int16_t RecordStore::KeptCount(std::optional<std::uint64_t>& kept) {
+  kept.reset();
+  const Statement* statement = nullptr;
+  if (const std::int16_t status = Get(Sql::KeptCount, statement); status != BTR_SUCCESS)
+    return status;
+  StatementUse use(*statement);
+  const int rc = sqlite3_step(use.get());
+  if (rc != SQLITE_ROW && rc != SQLITE_DONE) return StatusFromSqlite(rc);
+  // A row that is missing or holds no count was not written by us.
+  if (rc == SQLITE_ROW && sqlite3_column_type(use.get(), 0) == SQLITE_INTEGER) {
+    const std::int64_t count = sqlite3_column_int64(use.get(), 0) + pendingCount_;
+    if (count >= 0) kept = static_cast<std::uint64_t>(count);
+  }
+  return BTR_SUCCESS;
+}
+
 std::int16_t RecordStore::Count(std::uint64_t& count) {
   return Reading(true, [&]() -> std::int16_t {
+    if (countKept_) {
+      std::optional<std::uint64_t> kept;
+      if (const std::int16_t status = KeptCount(kept); status != BTR_SUCCESS) return status;
+      if (kept) {
+        count = *kept;
+        return BTR_SUCCESS;
+      }
+    }
     const Statement* statement = nullptr;
     if (const std::int16_t status = Get(Sql::CountRows, statement); status != BTR_SUCCESS)
       return status;
@@ -156,23 +181,40 @@ std::int16_t RecordStore::Atomically(const Write& write) {
   return status;
 }
 
-std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
-  return Writing([&]() -> std::int16_t {
-    const Statement* insert = nullptr;
-    if (const std::int16_t status = Get(Sql::Insert, insert); status != BTR_SUCCESS) return status;
-    EncodeKeys(record);
-    StatementUse use(*insert);
-    BindBlob(use.get(), 1, record);
-    BindKeys(use.get(), 2);
-    const int rc = sqlite3_step(use.get());
-    if ((rc & 0xFF) == SQLITE_FULL) {
-      bool runOut = false;
-      NumbersRunOut(connection_.get(), runOut);
-      return runOut ? BTR_FILE_FULL : BTR_DISK_FULL;
-    }
-    if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
-    id = sqlite3_last_insert_rowid(connection_.get());
+std::int16_t RecordStore::AddToCount(std::int64_t delta) {
+  if (!countKept_ || delta == 0) return BTR_SUCCESS;
+  if (inTransaction_) {
+    pendingCount_ += delta;
     return BTR_SUCCESS;
+  }
+  const Statement* add = nullptr;
+  if (const std::int16_t status = Get(Sql::AddToCount, add); status != BTR_SUCCESS) return status;
+  StatementUse use(*add);
+  sqlite3_bind_int64(use.get(), 1, delta);
+  const int rc = sqlite3_step(use.get());
+  return rc == SQLITE_DONE ? BTR_SUCCESS : StatusFromSqlite(rc);
+}
+
+std::int16_t RecordStore::Insert(std::span<const std::uint8_t> record, std::int64_t& id) {
+  return Writing([&] {
+    return Atomically([&]() -> std::int16_t {
+      const Statement* insert = nullptr;
+      if (const std::int16_t status = Get(Sql::Insert, insert); status != BTR_SUCCESS)
+        return status;
+      EncodeKeys(record);
+      StatementUse use(*insert);
+      BindBlob(use.get(), 1, record);
+      BindKeys(use.get(), 2);
+      const int rc = sqlite3_step(use.get());
+      if ((rc & 0xFF) == SQLITE_FULL) {
+        bool runOut = false;
+        NumbersRunOut(connection_.get(), runOut);
+        return runOut ? BTR_FILE_FULL : BTR_DISK_FULL;
+      }
+      if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+      id = sqlite3_last_insert_rowid(connection_.get());
+      return AddToCount(1);
+    });
   });
 }
 
@@ -223,15 +265,19 @@ std::int16_t RecordStore::UpdateChecked(std::int64_t id, std::span<const std::ui
 }
 
 std::int16_t RecordStore::Delete(std::int64_t id, std::span<const std::uint8_t> read) {
-  return Writing([&]() -> std::int16_t {
-    const Statement* remove = nullptr;
-    if (const std::int16_t status = Get(Sql::Remove, remove); status != BTR_SUCCESS) return status;
-    StatementUse use(*remove);
-    sqlite3_bind_int64(use.get(), 1, id);
-    BindBlob(use.get(), 2, read);
-    const int rc = sqlite3_step(use.get());
-    if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
-    return sqlite3_changes(connection_.get()) == 0 ? BTR_RECORD_CHANGED : BTR_SUCCESS;
+  return Writing([&] {
+    return Atomically([&]() -> std::int16_t {
+      const Statement* remove = nullptr;
+      if (const std::int16_t status = Get(Sql::Remove, remove); status != BTR_SUCCESS)
+        return status;
+      StatementUse use(*remove);
+      sqlite3_bind_int64(use.get(), 1, id);
+      BindBlob(use.get(), 2, read);
+      const int rc = sqlite3_step(use.get());
+      if (rc != SQLITE_DONE) return StatusFromSqlite(rc);
+      if (sqlite3_changes(connection_.get()) == 0) return BTR_RECORD_CHANGED;
+      return AddToCount(-1);
+    });
   });
 }
 
@@ -335,6 +381,7 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   });
   if (begun != BTR_SUCCESS) return begun;
   inTransaction_ = true;
+  pendingCount_ = 0;
   snapshotLost_ = false;
   return BTR_SUCCESS;
 }
@@ -343,14 +390,15 @@ std::int16_t RecordStore::CommitTransaction() {
   inTransaction_ = false;
   // A read transaction has nothing to commit; its reads answered the loss.
   snapshotLost_ = false;
-
+  const std::int64_t pending = std::exchange(pendingCount_, 0);
   if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0)
     return BTR_IO_ERROR;  // SQLite gave the transaction up after a failure
   const Statement* commit = nullptr;
   const Statement* rollback = nullptr;
   std::int16_t status = Get(Sql::Commit, commit);
   if (status == BTR_SUCCESS) status = Get(Sql::Rollback, rollback);
-
+  // The count its writes added, written with them.
+  if (status == BTR_SUCCESS) status = AddToCount(pending);
   if (status == BTR_SUCCESS) {
     const int rc = Run(*commit);
     if (rc == SQLITE_OK) return BTR_SUCCESS;
@@ -367,6 +415,7 @@ std::int16_t RecordStore::CommitTransaction() {
 
 void RecordStore::RollbackTransaction() {
   inTransaction_ = false;
+  pendingCount_ = 0;
   snapshotLost_ = false;
   if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0) return;
   const Statement* rollback = nullptr;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -70,7 +71,9 @@ class RecordStore {
   const FileDefinition& Definition() const { return definition_; }
   bool ReadOnly() const;
 
+  // The live record count: kept by the file (format 2), else counted.
   std::int16_t Count(std::uint64_t& count);
+
   // record holds the record as stored: its keys come from it.
   std::int16_t Insert(std::span<const std::uint8_t> record, std::int64_t& id);
   // read is the record as the caller last read it: when the row no longer
@@ -121,9 +124,16 @@ class RecordStore {
   // The statement, prepared on first use; its status when it cannot be.
   std::int16_t Get(Sql which, const Statement*& statement);
   // Runs write in a transaction of its own unless the file is in the
-  // process's.
+  // process's: a record and the count kept of them change together.
   template <typename Write>
   std::int16_t Atomically(const Write& write);
+  // The count a file of format 2 keeps; none when its row is missing or
+  // holds no count (another program changed the file).
+  std::int16_t KeptCount(std::optional<std::uint64_t>& kept);
+  // Adds delta to the kept count; in the process's transaction it is
+  // written once, at its commit.
+  std::int16_t AddToCount(std::int64_t delta);
+
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindNow(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
@@ -141,7 +151,11 @@ class RecordStore {
   ConnectionKind kind_ = ConnectionKind::Shared;
   Connection connection_;
   FileDefinition definition_;
+  bool countKept_ = false;
   bool inTransaction_ = false;
+  // The process transaction's additions to the kept count, not yet
+  // written.
+  std::int64_t pendingCount_ = 0;
 
   // The connection's shared index lost to a cut (index_guard.h); none for
   // a connection without a layer to watch it.

@@ -94,6 +94,7 @@ std::int16_t RecordStore::Connect(ConnectionKind kind) {
     if (!watch_->Take().rewritten) {
       if (status != BTR_SUCCESS) Disconnect();
       rewritten_ = committed_ = false;
+
       return status;
     }
   }
@@ -113,7 +114,8 @@ std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
   if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   FileDefinition definition;
-  if (const std::int16_t status = ReadAndCheck(db, definition); status != BTR_SUCCESS) {
+  bool countKept = false;
+  if (const std::int16_t status = ReadAndCheck(db, definition, &countKept); status != BTR_SUCCESS) {
     // A refused file is left as it was: its close must not checkpoint a WAL
     // that may not even belong to it into the file.
     sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
@@ -146,6 +148,8 @@ std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
   // a snapshot anew.
   if (definition_.stored.empty()) definition_ = std::move(definition);
   kind_ = kind;
+  countKept_ = countKept;
+
   keyValues_.resize(definition_.keys.size());
   keyIsNull_.resize(definition_.keys.size());
   return BTR_SUCCESS;

@@ -11,7 +11,11 @@ namespace recman {
 namespace {
 
 constexpr std::int64_t ApplicationId = 0x5643524D;  // "VCRM"
-constexpr std::int64_t FormatVersion = 1;
+// 2 keeps the record count; 1, the same schema without it, is still read
+// and written as it is: a build that knows only 1 refuses 2, so that no
+// write of its can leave a kept count wrong.
+constexpr std::int64_t FormatVersion = 2;
+constexpr std::int64_t CountedFormatVersion = 1;
 
 struct SchemaObject {
   std::string type;
@@ -127,6 +131,12 @@ int CreateSchema(sqlite3* db, const FileDefinition& definition) {
   sqlite3_bind_blob(insert.get(), 1, definition.stored.data(),
                     static_cast<int>(definition.stored.size()), SQLITE_STATIC);
   if (const int rc = sqlite3_step(insert.get()); rc != SQLITE_DONE) return rc;
+  Statement count;
+  if (const int rc = Prepare(db, "INSERT INTO sqlite_sequence(name, seq) VALUES(?1, 0)", count);
+      rc != SQLITE_OK)
+    return rc;
+  sqlite3_bind_text(count.get(), 1, RecordCountRow, -1, SQLITE_STATIC);
+  if (const int rc = sqlite3_step(count.get()); rc != SQLITE_DONE) return rc;
   const std::string version = "PRAGMA application_id=" + std::to_string(ApplicationId) +
                               "; PRAGMA user_version=" + std::to_string(FormatVersion);
   return Execute(db, version.c_str());
@@ -149,14 +159,15 @@ int NumbersRunOut(sqlite3* db, bool& runOut) {
   return rc;
 }
 
-std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition) {
+std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition, bool* countKept) {
   std::int64_t value = 0;
   if (const int rc = QueryInteger(db, "PRAGMA application_id", value); rc != SQLITE_OK)
     return ReadStatus(db, rc);
   if (value != ApplicationId) return BTR_NOT_OUR_FILE;
   if (const int rc = QueryInteger(db, "PRAGMA user_version", value); rc != SQLITE_OK)
     return ReadStatus(db, rc);
-  if (value != FormatVersion) return BTR_NOT_OUR_FILE;
+  if (value != FormatVersion && value != CountedFormatVersion) return BTR_NOT_OUR_FILE;
+  const bool kept = value == FormatVersion;
   FileDefinition candidate;
   if (const std::int16_t status = ReadDefinition(db, candidate); status != BTR_SUCCESS)
     return status;
@@ -164,6 +175,7 @@ std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition) {
   if (const std::int16_t status = ReadSchema(db, objects); status != BTR_SUCCESS) return status;
   if (objects != ExpectedSchema(candidate)) return BTR_NOT_OUR_FILE;
   definition = std::move(candidate);
+  if (countKept != nullptr) *countKept = kept;
   return BTR_SUCCESS;
 }
 

@@ -16,16 +16,23 @@ inline constexpr int DatabasePageSize = 4096;
 // The column of key number k in table records.
 std::string KeyColumn(std::size_t key);
 
-// Creates tables and indexes and stores the definition, in the caller's
-// transaction. The SQLite result code.
+// The row of sqlite_sequence in which a file of format 2 keeps its live
+// record count, beside the one SQLite keeps for the records' ids. Every
+// write that adds or removes a record changes it in the same transaction.
+inline constexpr const char* RecordCountRow = "record count";
+
+// Creates tables and indexes, stores the definition and a record count of
+// 0, in the caller's transaction. The SQLite result code.
 int CreateSchema(sqlite3* db, const FileDefinition& definition);
 // Removes everything CreateSchema made. The SQLite result code.
 int DropSchema(sqlite3* db);
 
 // Reads and checks the file: application id, format version, the stored
-// definition and a schema that is exactly ours. 0 with the definition, 30
-// for anything else, or the status of a failed read (busy, I/O).
-std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition);
+// definition and a schema that is exactly ours. 0 with the definition and
+// whether the file keeps its record count (format 2; format 1, written by
+// earlier builds, is counted), 30 for anything else, or the status of a
+// failed read (busy, I/O).
+std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition, bool* countKept = nullptr);
 
 // Whether no record number is left for an insert: records are numbered by
 // AUTOINCREMENT, which gives up (SQLITE_FULL, as for a full disk) once its

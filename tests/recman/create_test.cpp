@@ -537,7 +537,7 @@ TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {
   }
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
   EXPECT_EQ(QueryText(path, "PRAGMA application_id"), std::to_string(0x5643524D));
-  EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "1");
+  EXPECT_EQ(QueryText(path, "PRAGMA user_version"), "2");
   EXPECT_EQ(QueryText(path, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(QueryText(path, "SELECT hex(k0) FROM records"), "8007");
   EXPECT_EQ(QueryText(path, "SELECT length(data) FROM records"), "984");

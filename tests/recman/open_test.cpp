@@ -108,7 +108,7 @@ const ForeignCase ForeignCases[] = {
     {"a newer format version",
      [](const std::string& p) {
        OurFile(p);
-       Sql(p, "PRAGMA user_version=2");
+       Sql(p, "PRAGMA user_version=3");
      }},
     {"an extra table",
      [](const std::string& p) {

@@ -367,6 +367,16 @@ TEST_F(ProcessTest, AKilledWriterLosesNothingItReported) {
     std::int16_t key = static_cast<std::int16_t>(number);
     ASSERT_EQ(file.Get(BTR_OP_GET_EQUAL, key), BTR_SUCCESS) << number << " was reported inserted";
   }
+  // The count the file keeps went with every insert, whenever the kill came.
+  std::vector<std::uint8_t> statistics;
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
+  std::uint32_t records = 0;
+  ASSERT_EQ(file.ForEachRecord([&records](std::span<const std::uint8_t>) {
+    ++records;
+    return true;
+  }),
+            BTR_END_OF_FILE);
+  EXPECT_EQ(BtrGetU32(&statistics[BTR_FILE_RECORD_COUNT]), records);
   ASSERT_EQ(file.Close(), BTR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(path_), "ok");
 }

@@ -121,7 +121,7 @@ std::vector<HostileCase> Corpus() {
       {"our file with a newer format version",
        [](const std::string& p) {
          WriteAll(p, OurFile());
-         Sql(p, "PRAGMA user_version=2");
+         Sql(p, "PRAGMA user_version=3");
        }},
       {"our file with a table added",
        [](const std::string& p) {

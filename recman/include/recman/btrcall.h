@@ -161,7 +161,9 @@ BTR_DEFINE(uint16_t, BTR_OP_CREATE, 14)
  * buffer gave it (the file specification, the key specification of each
  * segment, the collating sequence when it has one), with the live record
  * count at BTR_FILE_RECORD_COUNT, and its length to *dataLength;
- * BTR_SPEC_BUFFER_SIZE bytes hold any file's. keyBuffer is not used.
+ * BTR_SPEC_BUFFER_SIZE bytes hold any file's. keyBuffer is not used. The
+ * count is the one the file keeps, read at once; only a file of the earlier
+ * format (docs/file-format.md) has its records counted.
  * Answers BTR_SUCCESS; BTR_DATA_BUFFER_TOO_SHORT (as much as fits is
  * copied). */
 BTR_DEFINE(uint16_t, BTR_OP_STAT, 15)
