@@ -53,6 +53,17 @@ std::string QuerySql(std::size_t key, Query query, bool withData, bool nullable)
   return where + " = ?1 AND id < ?2 ORDER BY id DESC LIMIT 1";
 }
 
+std::string ScanSql(std::size_t key, bool forward, bool withData, bool duplicates) {
+  const std::string k = KeyColumn(key);
+  // A unique key's value alone places a row; with duplicates the id orders
+  // the rows of one value, as the index (key, then rowid) holds them.
+  const std::string from = duplicates ? "(" + k + ", id) " + (forward ? ">" : "<") + " (?1, ?2)"
+                                      : k + (forward ? " > ?1" : " < ?1");
+  const std::string order =
+      forward ? " ORDER BY " + k + ", id" : " ORDER BY " + k + " DESC, id DESC";
+  return Select(key, withData) + " WHERE " + from + order;
+}
+
 std::string SqlOf(Sql which, std::size_t keys) {
   switch (which) {
     case Sql::Insert: {
@@ -113,7 +124,7 @@ std::string EveryRecordSql(std::size_t keys) {
 }
 
 RecordStatements::RecordStatements(sqlite3* db, const FileDefinition& definition)
-    : db_(db), queries_(definition.keys.size()) {
+    : db_(db), queries_(definition.keys.size()), scans_(definition.keys.size()) {
   for (const KeyDefinition& key : definition.keys)
     keys_.push_back({key.duplicates, key.nullable});
 }
@@ -140,6 +151,17 @@ int RecordStatements::Read(std::size_t key, Query query, bool withData,
       return rc;
   }
   statement = &read;
+  return SQLITE_OK;
+}
+
+int RecordStatements::Scan(std::size_t key, bool forward, bool withData, Statement*& statement) {
+  Statement& scan = scans_[key][(forward ? 0u : 2u) + (withData ? 0u : 1u)];
+  if (!scan) {
+    if (const int rc = Prepare(db_, ScanSql(key, forward, withData, keys_[key].duplicates), scan);
+        rc != SQLITE_OK)
+      return rc;
+  }
+  statement = &scan;
   return SQLITE_OK;
 }
 

@@ -61,6 +61,11 @@ class RecordStatements {
   int Get(Sql which, const Statement*& statement);
   // The read for query on key, with or without the data column.
   int Read(std::size_t key, Query query, bool withData, const Statement*& statement);
+  // A scan of key from a row on, in key order (then id order) forward or
+  // backward, with or without the data column: ?1 the key's value, ?2 the
+  // row's id. Stepped on while the snapshot stays, it gives the rows that
+  // Read's SameKey..., Greater and Less queries would give one by one.
+  int Scan(std::size_t key, bool forward, bool withData, Statement*& statement);
 
  private:
   // What the SQL depends on: each key's flags.
@@ -75,6 +80,9 @@ class RecordStatements {
   // Per key: with the data column, then without it, answered from the index
   // alone.
   std::vector<std::array<std::array<Statement, QueryCount>, 2>> queries_;
+  // Per key: forward with data, forward without, backward with, backward
+  // without.
+  std::vector<std::array<Statement, 4>> scans_;
 };
 
 }  // namespace recman

@@ -329,7 +329,9 @@ std::int16_t RecordStore::FindNow(Seek seek, std::size_t key,
     case Seek::After:
     case Seek::Before: {
       const bool after = seek == Seek::After;
-
+      // Nothing changes under a read transaction's snapshot: the scan that
+      // gave the row gives the next one as a seek from it would.
+      if (readTransaction_) return StepScan(key, after, encodedKey, id, row, found, withData);
       if (duplicates) {
         const std::int16_t status = FindWith(after ? SameKeyAfterQuery : SameKeyBeforeQuery, key,
                                              encodedKey, id, row, found, withData);
@@ -366,6 +368,53 @@ std::int16_t RecordStore::FindWith(Query query, std::size_t key,
   return BTR_SUCCESS;
 }
 
+std::int16_t RecordStore::StepScan(std::size_t key, bool forward,
+                                   std::span<const std::uint8_t> encodedKey, std::int64_t id,
+                                   Row& row, bool& found, bool withData) {
+  Statement* statement = nullptr;
+  if (const int rc = statements_.Scan(key, forward, withData, statement); rc != SQLITE_OK)
+    return StatusFromSqlite(rc);
+  const auto kept = std::find_if(scans_.begin(), scans_.end(), [statement](const KeptScan& s) {
+    return s.statement == statement;
+  });
+  sqlite3_stmt* scan = statement->get();
+  if (kept == scans_.end() || kept->id != id) {
+    // Started, or started again, from the row the position is on. Copied:
+    // the scan may compare rows with it as it steps, while the position's
+    // key changes under it.
+    sqlite3_reset(scan);
+    sqlite3_bind_blob(scan, 1, encodedKey.data(), static_cast<int>(encodedKey.size()),
+                      SQLITE_TRANSIENT);
+    if (definition_.keys[key].duplicates) sqlite3_bind_int64(scan, 2, id);
+  }
+  const int rc = sqlite3_step(scan);
+  if (rc != SQLITE_ROW) {
+    sqlite3_reset(scan);
+    if (kept != scans_.end()) scans_.erase(kept);
+    return rc == SQLITE_DONE ? BTR_SUCCESS : StatusFromSqlite(rc);
+  }
+  row.id = sqlite3_column_int64(scan, 0);
+  if (withData) {
+    ColumnBytes(scan, 1, row.data);
+    ColumnBytes(scan, 2, row.key);
+  } else {
+    row.data.clear();
+    ColumnBytes(scan, 1, row.key);
+  }
+  found = true;
+  if (kept != scans_.end())
+    kept->id = row.id;
+  else
+    scans_.push_back({statement, row.id});
+  return BTR_SUCCESS;
+}
+
+void RecordStore::EndScans() {
+  for (const KeptScan& scan : scans_)
+    sqlite3_reset(scan.statement->get());
+  scans_.clear();
+}
+
 std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   // A reader's transaction starts on a snapshot of the moment.
   if (Reader()) {
@@ -381,13 +430,17 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   });
   if (begun != BTR_SUCCESS) return begun;
   inTransaction_ = true;
+  readTransaction_ = readOnly;
   pendingCount_ = 0;
   snapshotLost_ = false;
   return BTR_SUCCESS;
 }
 
 std::int16_t RecordStore::CommitTransaction() {
+  EndScans();
+
   inTransaction_ = false;
+  readTransaction_ = false;
   // A read transaction has nothing to commit; its reads answered the loss.
   snapshotLost_ = false;
   const std::int64_t pending = std::exchange(pendingCount_, 0);
@@ -414,7 +467,10 @@ std::int16_t RecordStore::CommitTransaction() {
 }
 
 void RecordStore::RollbackTransaction() {
+  EndScans();
+
   inTransaction_ = false;
+  readTransaction_ = false;
   pendingCount_ = 0;
   snapshotLost_ = false;
   if (!connection_ || sqlite3_get_autocommit(connection_.get()) != 0) return;

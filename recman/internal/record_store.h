@@ -85,7 +85,9 @@ class RecordStore {
   // 80 when the row is gone or no longer holds read.
   std::int16_t Delete(std::int64_t id, std::span<const std::uint8_t> read);
   // encodedKey and id matter only for the seeks that use them. Without data
-  // the row's data stays empty and only the key's index is read.
+  // the row's data stays empty and only the key's index is read. Inside a
+  // read transaction After and Before go on with the scan that gave the
+  // row (key, id), when one does: the snapshot does not change under it.
   std::int16_t Find(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
                     std::int64_t id, Row& row, bool& found, bool withData = true);
 
@@ -133,7 +135,10 @@ class RecordStore {
   // Adds delta to the kept count; in the process's transaction it is
   // written once, at its commit.
   std::int16_t AddToCount(std::int64_t delta);
-
+  std::int16_t StepScan(std::size_t key, bool forward, std::span<const std::uint8_t> encodedKey,
+                        std::int64_t id, Row& row, bool& found, bool withData);
+  // Ends every scan kept: one left stepping would hold its snapshot.
+  void EndScans();
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
   std::int16_t FindNow(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
@@ -153,6 +158,7 @@ class RecordStore {
   FileDefinition definition_;
   bool countKept_ = false;
   bool inTransaction_ = false;
+  bool readTransaction_ = false;
   // The process transaction's additions to the kept count, not yet
   // written.
   std::int64_t pendingCount_ = 0;
@@ -172,6 +178,13 @@ class RecordStore {
   // Steps (next, previous) since the last read of another kind: a run of
   // them is a scan, which gives back the pages it read as it goes.
   int steps_ = 0;
+  // The scans kept in a read transaction, one per statement, each with the
+  // row it stands on: stepped on only from there.
+  struct KeptScan {
+    Statement* statement = nullptr;
+    std::int64_t id = 0;
+  };
+  std::vector<KeptScan> scans_;
 
   // Scratch for the encoded keys of a record being written.
   std::vector<std::vector<std::uint8_t>> keyValues_;

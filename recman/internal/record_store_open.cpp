@@ -104,6 +104,7 @@ std::int16_t RecordStore::Connect(ConnectionKind kind) {
 
 void RecordStore::Disconnect() {
   // The statements first: they belong to the connection.
+  EndScans();
   statements_ = RecordStatements();
   indexLost_ = nullptr;
   connection_.reset();

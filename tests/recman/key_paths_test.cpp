@@ -213,6 +213,63 @@ TEST_F(KeyPathsTest, ModifiableAndFixedKeysOnUpdate) {
   EXPECT_EQ(record, changedSerial);
 }
 
+// Inside a read transaction next and previous go on with a scan kept from
+// the last step; what they give must be, byte for byte and status for
+// status, what a seek from the position gives outside one. A walk of both
+// blocks of one file on every key path, both ways, with and without the
+// record, with jumps and ends between, longer than the steps after which a
+// scan gives its pages back.
+TEST_F(KeyPathsTest, StepsInAReadTransactionGiveWhatSeeksGive) {
+  std::mt19937 random(13);
+  for (std::uint16_t serial = 0; serial < 150; ++serial)
+    ASSERT_EQ(Write(2, RandomRecord(random, static_cast<std::uint16_t>(serial * 257))),
+              BTR_SUCCESS);
+  EngineFile other;
+  ASSERT_EQ(other.Open(path_), BTR_SUCCESS);
+  const auto walk = [&](bool inReadTransaction) {
+    // Both walks start with no position.
+    EXPECT_EQ(file_.Close(), BTR_SUCCESS);
+    EXPECT_EQ(other.Close(), BTR_SUCCESS);
+    EXPECT_EQ(file_.Open(path_), BTR_SUCCESS);
+    EXPECT_EQ(other.Open(path_), BTR_SUCCESS);
+    if (inReadTransaction) {
+      EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION, BTR_TRANSACTION_READ),
+                BTR_SUCCESS);
+    }
+    std::mt19937 steps(3);
+    std::vector<std::string> trace;
+    for (int i = 0; i < 2000; ++i) {
+      EngineFile& block = steps() % 4 == 0 ? other : file_;
+      const auto key = static_cast<std::int8_t>(steps() % 3);
+      const std::uint16_t bias = steps() % 5 == 0 ? BTR_KEY_ONLY_BIAS : 0;
+      const auto pick = steps() % 40;
+      std::uint16_t operation = pick < 18   ? BTR_OP_GET_NEXT
+                                : pick < 36 ? BTR_OP_GET_PREVIOUS
+                                : pick < 38 ? BTR_OP_GET_FIRST
+                                : pick < 39 ? BTR_OP_GET_LAST
+                                            : BTR_OP_GET_GREATER_OR_EQUAL;
+      Bytes record(RecordLength, 0);
+      Bytes value(definition_.keys[static_cast<std::size_t>(key)].length, 0);
+      for (std::uint8_t& byte : value)
+        byte = static_cast<std::uint8_t>(steps());
+      std::uint16_t length = RecordLength;
+      const std::int16_t status =
+          block.Call(static_cast<std::uint16_t>(operation + bias), record, length, value, key);
+      trace.push_back(std::to_string(status) + " " + std::string(record.begin(), record.end()) +
+                      " " + std::string(value.begin(), value.end()));
+    }
+    if (inReadTransaction) {
+      EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), BTR_SUCCESS);
+    }
+    return trace;
+  };
+  const std::vector<std::string> sought = walk(false);
+  const std::vector<std::string> stepped = walk(true);
+  ASSERT_EQ(stepped.size(), sought.size());
+  for (std::size_t i = 0; i < sought.size(); ++i)
+    ASSERT_EQ(stepped[i], sought[i]) << "step " << i;
+}
+
 TEST_F(KeyPathsTest, StepsStayOnTheKeyPathOfThePosition) {
   std::mt19937 random(5);
   for (std::uint16_t serial = 0; serial < 5; ++serial)
