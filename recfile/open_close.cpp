@@ -108,6 +108,12 @@ void RecordFile::Stat(std::uint8_t* buffer) {
                 PositionBlockSize, 0);
 }
 
+std::optional<std::uint64_t> RecordFile::ChangeCount() const {
+  std::uint64_t count = 0;
+  if (!isOpen_ || FileChangeCount(positionBlock_.data(), count) != BTR_SUCCESS) return std::nullopt;
+  return count;
+}
+
 void RecordFile::Close() {
   if (!isOpen_) return;
   std::uint16_t scratchWord = 0;

@@ -16,7 +16,8 @@ RecordManager Inactive() {
       NoRecordManager,
       [](const std::string&, std::string&) -> std::int16_t { return BTR_RECORD_MANAGER_INACTIVE; },
       [](const std::string&) { return false; },
-      [](const std::string&, const std::string&) { return false; }};
+      [](const std::string&, const std::string&) { return false; },
+      [](const void*, std::uint64_t&) -> std::int16_t { return BTR_RECORD_MANAGER_INACTIVE; }};
 }
 
 // Every member set. A function's own static, so that a table installed by
@@ -32,6 +33,7 @@ void Overlay(RecordManager& into, RecordManager from) {
   if (from.Verify) into.Verify = std::move(from.Verify);
   if (from.MayWrite) into.MayWrite = std::move(from.MayWrite);
   if (from.IsFileOrItsSideFile) into.IsFileOrItsSideFile = std::move(from.IsFileOrItsSideFile);
+  if (from.ChangeCount) into.ChangeCount = std::move(from.ChangeCount);
 }
 
 }  // namespace
@@ -59,12 +61,16 @@ bool IsFileOrItsSideFile(const std::string& output, const std::string& path) {
   return InForce().IsFileOrItsSideFile(output, path);
 }
 
+std::int16_t FileChangeCount(const void* positionBlock, std::uint64_t& count) {
+  return InForce().ChangeCount(positionBlock, count);
+}
+
 ScopedRecordManager::ScopedRecordManager(RecordManager replacement) : previous_(InForce()) {
   Overlay(InForce(), std::move(replacement));
 }
 
 ScopedRecordManager::ScopedRecordManager(RecordManagerEntry entry)
-    : ScopedRecordManager(RecordManager{entry, {}, {}, {}}) {}
+    : ScopedRecordManager(RecordManager{entry, {}, {}, {}, {}}) {}
 
 ScopedRecordManager::~ScopedRecordManager() {
   InForce() = std::move(previous_);

@@ -44,3 +44,14 @@ extern "C" int16_t RecmanVerify(const char* path, char* report, uint32_t reportS
     return BTR_IO_ERROR;
   }
 }
+
+extern "C" int16_t RecmanChangeCount(const void* positionBlock, uint64_t* count) {
+  if (count == nullptr) return BTR_DATA_BUFFER_TOO_SHORT;
+  try {
+    return recman::Engine::Instance().ChangeCount(positionBlock, *count);
+  } catch (const std::bad_alloc&) {
+    return BTR_OUT_OF_MEMORY;
+  } catch (...) {
+    return BTR_IO_ERROR;
+  }
+}

@@ -173,6 +173,16 @@ std::int16_t Engine::Verify(const std::string& path, std::vector<std::string>& p
   return problems.empty() ? BTR_SUCCESS : BTR_FILE_DAMAGED;
 }
 
+std::int16_t Engine::ChangeCount(const void* positionBlock, std::uint64_t& count) {
+  const auto handle = handles_.Find(positionBlock);
+  if (!handle) return BTR_FILE_NOT_OPEN;
+  std::lock_guard handleLock(handle->mutex);
+  if (handle->closed) return BTR_FILE_NOT_OPEN;
+  std::lock_guard fileLock(handle->file->mutex);
+  if (!handle->file->store) return BTR_FILE_NOT_OPEN;
+  return handle->file->store->ChangeCount(count);
+}
+
 std::int16_t Engine::Close(const CallBuffers& buffers) {
   const auto handle = handles_.Find(buffers.positionBlock);
   if (!handle) return BTR_FILE_NOT_OPEN;

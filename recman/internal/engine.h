@@ -44,6 +44,8 @@ class Engine {
   // Opens path read-only as operation 0 would and checks its storage. 0 when
   // sound, 19 with the problems when not, or the open's status.
   std::int16_t Verify(const std::string& path, std::vector<std::string>& problems);
+  // The change count of the file open in positionBlock (RecmanChangeCount).
+  std::int16_t ChangeCount(const void* positionBlock, std::uint64_t& count);
 
  private:
   std::int16_t Open(const CallBuffers& buffers);

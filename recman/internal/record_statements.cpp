@@ -110,10 +110,12 @@ std::string SqlOf(Sql which, std::size_t keys) {
     case Sql::Commit:
       return "COMMIT";
     case Sql::Rollback:
+      return "ROLLBACK";
+    case Sql::DataVersion:
     case Sql::Count:
       break;
   }
-  return "ROLLBACK";
+  return "PRAGMA data_version";
 }
 
 }  // namespace

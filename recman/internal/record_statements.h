@@ -43,6 +43,7 @@ enum class Sql : std::size_t {
   BeginRead,  // deferred: the snapshot comes with the first read
   Commit,
   Rollback,
+  DataVersion,
   Count,
 };
 

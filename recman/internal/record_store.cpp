@@ -160,9 +160,43 @@ std::int16_t RecordStore::Count(std::uint64_t& count) {
   });
 }
 
+std::int16_t RecordStore::ChangeCount(std::uint64_t& count) {
+  if (Reader()) {
+    // A reader's snapshot stays until his next positioning read takes one
+    // anew; what he has heard of says whether that one will differ.
+    Hear();
+    const bool heard = rewritten_ || committed_ ||
+                       (kind_ == ConnectionKind::Immutable && NonEmptyFileBeside(path_, "-wal"));
+    if (heard && !heardCounted_) ++changes_;
+    heardCounted_ = heard;
+    count = changes_;
+    return BTR_SUCCESS;
+  }
+  return Writing([&]() -> std::int16_t {
+    const Statement* statement = nullptr;
+    if (const std::int16_t status = Get(Sql::DataVersion, statement); status != BTR_SUCCESS)
+      return status;
+    StatementUse use(*statement);
+    const int rc = sqlite3_step(use.get());
+    if (rc != SQLITE_ROW) return StatusFromSqlite(rc);
+    // The first look, on a connection new or made anew, counts as a change:
+    // nothing was seen on it before.
+    if (const std::int64_t version = sqlite3_column_int64(use.get(), 0); version != dataVersion_) {
+      dataVersion_ = version;
+      ++changes_;
+    }
+    count = changes_;
+    return BTR_SUCCESS;
+  });
+}
+
 template <typename Write>
 std::int16_t RecordStore::Atomically(const Write& write) {
-  if (inTransaction_) return write();
+  if (inTransaction_) {
+    const std::int16_t status = write();
+    written_ = written_ || status == BTR_SUCCESS;
+    return status;
+  }
   const Statement* begin = nullptr;
   const Statement* commit = nullptr;
   const Statement* rollback = nullptr;
@@ -174,7 +208,10 @@ std::int16_t RecordStore::Atomically(const Write& write) {
   std::int16_t status = write();
   if (status == BTR_SUCCESS) {
     const int rc = Run(*commit);
-    if (rc == SQLITE_OK) return BTR_SUCCESS;
+    if (rc == SQLITE_OK) {
+      ++changes_;
+      return BTR_SUCCESS;
+    }
     status = StatusFromSqlite(rc);
   }
   if (sqlite3_get_autocommit(connection_.get()) == 0) Run(*rollback);
@@ -431,6 +468,7 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
   if (begun != BTR_SUCCESS) return begun;
   inTransaction_ = true;
   readTransaction_ = readOnly;
+  written_ = false;
   pendingCount_ = 0;
   snapshotLost_ = false;
   return BTR_SUCCESS;
@@ -438,7 +476,8 @@ std::int16_t RecordStore::BeginTransaction(bool readOnly) {
 
 std::int16_t RecordStore::CommitTransaction() {
   EndScans();
-
+  // Committed or not, what this process read in it is no longer so.
+  if (std::exchange(written_, false)) ++changes_;
   inTransaction_ = false;
   readTransaction_ = false;
   // A read transaction has nothing to commit; its reads answered the loss.
@@ -468,7 +507,8 @@ std::int16_t RecordStore::CommitTransaction() {
 
 void RecordStore::RollbackTransaction() {
   EndScans();
-
+  // The writes undone were seen by this process's reads.
+  if (std::exchange(written_, false)) ++changes_;
   inTransaction_ = false;
   readTransaction_ = false;
   pendingCount_ = 0;

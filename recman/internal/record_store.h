@@ -73,7 +73,11 @@ class RecordStore {
 
   // The live record count: kept by the file (format 2), else counted.
   std::int16_t Count(std::uint64_t& count);
-
+  // A number that changes once a write to the file's records has been
+  // committed, through this connection or another, since it was last
+  // asked, or once a reader's next read would show one; the same while
+  // none has.
+  std::int16_t ChangeCount(std::uint64_t& count);
   // record holds the record as stored: its keys come from it.
   std::int16_t Insert(std::span<const std::uint8_t> record, std::int64_t& id);
   // read is the record as the caller last read it: when the row no longer
@@ -159,9 +163,16 @@ class RecordStore {
   bool countKept_ = false;
   bool inTransaction_ = false;
   bool readTransaction_ = false;
-  // The process transaction's additions to the kept count, not yet
-  // written.
+  // Whether the process's transaction has written here, and its additions
+  // to the kept count, not yet written.
+  bool written_ = false;
   std::int64_t pendingCount_ = 0;
+  // For ChangeCount: the commits this connection made and the others it
+  // was told of, the data version it last saw (which moves with other
+  // connections' commits), and whether a reader's news was counted.
+  std::uint64_t changes_ = 0;
+  std::int64_t dataVersion_ = -1;
+  bool heardCounted_ = false;
 
   // The connection's shared index lost to a cut (index_guard.h); none for
   // a connection without a layer to watch it.

@@ -94,7 +94,7 @@ std::int16_t RecordStore::Connect(ConnectionKind kind) {
     if (!watch_->Take().rewritten) {
       if (status != BTR_SUCCESS) Disconnect();
       rewritten_ = committed_ = false;
-
+      heardCounted_ = false;
       return status;
     }
   }
@@ -150,7 +150,8 @@ std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
   if (definition_.stored.empty()) definition_ = std::move(definition);
   kind_ = kind;
   countKept_ = countKept;
-
+  // A new connection's data version says nothing of what the last one saw.
+  dataVersion_ = -1;
   keyValues_.resize(definition_.keys.size());
   keyIsNull_.resize(definition_.keys.size());
   return BTR_SUCCESS;

@@ -61,5 +61,8 @@ bool IsFileOrAnEngineSideFile(const std::string& output, const std::string& path
 }  // namespace
 
 RecordManager RecmanRecordManager() {
-  return {BTRCALL, VerifyThroughEngine, EngineMayWrite, IsFileOrAnEngineSideFile};
+  return {BTRCALL, VerifyThroughEngine, EngineMayWrite, IsFileOrAnEngineSideFile,
+          [](const void* positionBlock, std::uint64_t& count) {
+            return RecmanChangeCount(positionBlock, &count);
+          }};
 }

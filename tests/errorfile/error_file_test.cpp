@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/error_file.h"
 #include "recfile/record_file.h"
+#include "recfile/record_manager.h"
+#include "status/status_handler.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -77,6 +80,39 @@ TEST(ErrorFile, AnotherLayoutIsNamed) {
     EXPECT_EQ(LayoutProblemsOf(path, status), c.problems);
     EXPECT_EQ(status, BTR_SUCCESS);
   }
+}
+
+// What the editor asks before it reads its records again, through the
+// record file layer's seam: the same count over reads and a failed write,
+// another after a write through another file object, and none where the
+// record manager cannot tell, or the file is not open.
+TEST(ErrorFile, TheChangeCountMovesWithWritesAlone) {
+  testsupport::TempDir dir;
+  const std::string path = dir.File("messages.err");
+  StatusHandler quiet(nullptr);
+  ErrorFile shown(path, quiet);
+  EXPECT_EQ(shown.ChangeCount(), std::nullopt);
+  ASSERT_TRUE(shown.Create());
+  ASSERT_TRUE(shown.Open(false));
+  ErrorFile other(path, quiet);
+  ASSERT_TRUE(other.Open(false));
+  const std::optional<std::uint64_t> first = shown.ChangeCount();
+  ASSERT_TRUE(first.has_value());
+  EXPECT_FALSE(shown.Read(5));
+  EXPECT_EQ(shown.ChangeCount(), first);
+  ASSERT_TRUE(other.Insert({5, "five", "a text"}));
+  const std::optional<std::uint64_t> second = shown.ChangeCount();
+  EXPECT_NE(second, first);
+  EXPECT_FALSE(other.Insert({5, "five again", ""}));
+  EXPECT_EQ(shown.ChangeCount(), second);
+  {
+    const ScopedRecordManager cannotTell(
+        RecordManager{{}, {}, {}, {}, [](const void*, std::uint64_t&) -> std::int16_t {
+                        return BTR_INVALID_OPERATION;
+                      }});
+    EXPECT_EQ(shown.ChangeCount(), std::nullopt);
+  }
+  EXPECT_EQ(shown.ChangeCount(), second);
 }
 
 }  // namespace

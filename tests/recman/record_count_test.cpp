@@ -1,7 +1,8 @@
 // The live record count that Stat gives, kept by the file itself in the
 // transaction of every write that adds or removes a record, so that no
 // open counts the records; files of the earlier format, which keep none,
-// are counted as before and stay as they are.
+// are counted as before and stay as they are. And the change count beside
+// BTRCALL, which tells a reader whether anyone has committed a change.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -204,6 +205,68 @@ TEST_F(RecordCountTest, AnotherProcessesWritesAreCounted) {
   EXPECT_EQ(StatCount(file), 3u);
   ASSERT_EQ(child.Ask("delete 1"), ChildAnswer(BTR_SUCCESS));
   EXPECT_EQ(StatCount(file), 2u);
+}
+
+std::uint64_t ChangeCount(EngineFile& file) {
+  std::uint64_t count = 0;
+  EXPECT_EQ(RecmanChangeCount(file.Block().data(), &count), BTR_SUCCESS);
+  return count;
+}
+
+// What a reader asks before reading again: the same count while nothing is
+// committed, another once anything is, through this process's blocks or
+// another process.
+TEST_F(RecordCountTest, TheChangeCountMovesOnlyWithCommittedWrites) {
+  EngineFile reader;
+  EngineFile writer;
+  ASSERT_EQ(reader.Open(path_), BTR_SUCCESS);
+  ASSERT_EQ(writer.Open(path_), BTR_SUCCESS);
+  std::uint64_t seen = ChangeCount(reader);
+  const auto changed = [&] {
+    const std::uint64_t now = ChangeCount(reader);
+    const bool moved = now != seen;
+    seen = now;
+    return moved;
+  };
+  std::int16_t number = 0;
+  EXPECT_EQ(reader.Get(BTR_OP_GET_FIRST, number), BTR_END_OF_FILE);
+  EXPECT_FALSE(changed()) << "a read";
+  ASSERT_EQ(writer.Insert(1), BTR_SUCCESS);
+  EXPECT_TRUE(changed()) << "an insert through another block";
+  EXPECT_FALSE(changed()) << "asked again";
+  ASSERT_EQ(writer.Insert(1), BTR_DUPLICATE_KEY);
+  EXPECT_FALSE(changed()) << "an insert refused";
+  number = 1;
+  ASSERT_EQ(writer.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
+  EXPECT_FALSE(changed()) << "a read through another block";
+  ASSERT_EQ(writer.Update(1, "one"), BTR_SUCCESS);
+  EXPECT_TRUE(changed()) << "an update";
+  ASSERT_EQ(Transaction(BTR_OP_BEGIN_TRANSACTION), BTR_SUCCESS);
+  ASSERT_EQ(writer.Insert(2), BTR_SUCCESS);
+  ASSERT_EQ(Transaction(BTR_OP_END_TRANSACTION), BTR_SUCCESS);
+  EXPECT_TRUE(changed()) << "a transaction";
+
+  LineChild child(RECMAN_TEST_CHILD, {path_}, {}, ChildEnd::CloseInput);
+  ASSERT_EQ(child.Ask("open 0"), ChildAnswer(BTR_SUCCESS));
+  EXPECT_FALSE(changed()) << "another process's open";
+  ASSERT_EQ(child.Ask("insert 3"), ChildAnswer(BTR_SUCCESS));
+  EXPECT_TRUE(changed()) << "another process's insert";
+  ASSERT_EQ(child.Ask("begin"), ChildAnswer(BTR_SUCCESS));
+  ASSERT_EQ(child.Ask("delete 3"), ChildAnswer(BTR_SUCCESS));
+  EXPECT_FALSE(changed()) << "another process's transaction before its end";
+  ASSERT_EQ(child.Ask("end"), ChildAnswer(BTR_SUCCESS));
+  EXPECT_TRUE(changed()) << "another process's transaction";
+}
+
+TEST_F(RecordCountTest, TheChangeCountNeedsAnOpenBlockAndSomewhereToGo) {
+  EngineFile file;
+  std::uint64_t count = 0;
+  EXPECT_EQ(RecmanChangeCount(file.Block().data(), &count), BTR_FILE_NOT_OPEN);
+  EXPECT_EQ(RecmanChangeCount(nullptr, &count), BTR_FILE_NOT_OPEN);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+  EXPECT_EQ(RecmanChangeCount(file.Block().data(), nullptr), BTR_DATA_BUFFER_TOO_SHORT);
+  ASSERT_EQ(file.Close(), BTR_SUCCESS);
+  EXPECT_EQ(RecmanChangeCount(file.Block().data(), &count), BTR_FILE_NOT_OPEN);
 }
 
 }  // namespace

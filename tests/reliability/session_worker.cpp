@@ -104,6 +104,10 @@ int RunSession(const std::string& path) {
       const std::int16_t updated = opened == BTR_SUCCESS ? Update(cycled, number, version) : -1;
       const std::int16_t closed = opened == BTR_SUCCESS ? cycled.Close() : -1;
       SayToParent("cycle " + Status(opened) + " " + Status(updated) + " " + Status(closed));
+    } else if (command == "changes") {
+      std::uint64_t count = 0;
+      const std::int16_t status = RecmanChangeCount(file.Block().data(), &count);
+      SayToParent("changes " + Status(status) + " " + std::to_string(count));
     } else if (command == "read") {
       const FileReading reading = ReadContents(file);
       SayToParent("read " + Status(reading.status) + " " + std::to_string(reading.damaged) + " " +

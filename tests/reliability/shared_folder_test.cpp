@@ -273,6 +273,36 @@ TEST_F(SharedFolder, NothingAReaderWhoMayNotWriteHoldsStopsTheOwnersWrites) {
   EXPECT_EQ(owner.Ask("get 1"), "get 0 40");
 }
 
+// What the Records window of a colleague who may only read asks before it
+// reads again: his change count stays while the owner commits nothing, and
+// moves once she has, first while he reads the file alone, then through
+// the WAL with an index of his own; his next read shows her commit.
+TEST_F(SharedFolder, AReadersChangeCountMovesWithTheOwnersCommits) {
+  MakeOwnersFile(0);
+  WorkerProcess reader({"session", path_});
+  ExpectStarted(reader, 0);
+  ASSERT_EQ(reader.Ask("open 0"), "open 0");
+  std::string seen = reader.Ask("changes");
+  ASSERT_EQ(seen.rfind("changes 0 ", 0), 0u) << seen;
+  EXPECT_EQ(reader.Ask("changes"), seen) << "nothing committed";
+  EngineFile owner;
+  ASSERT_EQ(owner.Open(path_), 0);
+  for (std::uint32_t version = 2; version <= 3; ++version) {
+    SCOPED_TRACE(version);
+    std::int16_t number = 1;
+    testsupport::Record record;
+    ASSERT_EQ(owner.Read(BTR_OP_GET_EQUAL, number, record), 0);
+    ASSERT_EQ(owner.UpdateRecord(RecordFor(1, version)), 0);
+    const std::string now = reader.Ask("changes");
+    EXPECT_NE(now, seen) << "a commit of the owner's";
+    EXPECT_EQ(now.rfind("changes 0 ", 0), 0u) << now;
+    EXPECT_EQ(reader.Ask("get 1"), "get 0 " + std::to_string(version));
+    seen = reader.Ask("changes");
+    EXPECT_EQ(reader.Ask("changes"), seen) << "nothing committed since";
+  }
+  EXPECT_EQ(reader.Ask("close"), "close 0");
+}
+
 // A colleague's reader keeps no checkpoint from the owner's file: her WAL
 // stays within its bound however long he reads, and what he reads is each
 // time a whole committed state or a clear status, never a torn record.

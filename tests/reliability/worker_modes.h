@@ -50,8 +50,8 @@ int RunReader(const std::string& path);
 // update N V, updates N FIRST LAST (until one fails: "updates STATUS LAST
 // DONE"), get N ("get STATUS VERSION", or "forged", "bad", "-"), show N (an
 // open of its own, read-only: "show OPEN GET SEEN"), cycle N V (an open of
-// its own, one update, the close: "cycle OPEN UPDATE CLOSE"), read (as the
-// reader's).
+// its own, one update, the close: "cycle OPEN UPDATE CLOSE"), changes (the
+// change count: "changes STATUS COUNT"), read (as the reader's).
 int RunSession(const std::string& path);
 
 // As nobody when started by root: read locks over every byte of path and of

@@ -108,6 +108,10 @@ class ErrorFile {
   // that needs only part of it, which copies nothing it does not need.
   std::int16_t ForEachView(const std::function<bool(const ErrorRecordView&)>& visit);
 
+  // Equal answers mean that no one has committed a change to the records in
+  // between (RecordFile::ChangeCount); none when that cannot be told.
+  std::optional<std::uint64_t> ChangeCount() const { return file_->ChangeCount(); }
+
   std::int16_t Status() const { return file_->GetStatus(); }
   bool AtEnd() const { return file_->GetStatus() == BTR_END_OF_FILE; }
   // The record last read, as the editor shows it, and as stored: its first

@@ -79,6 +79,11 @@ class RecordFile {
   void Close();
   // Reads the file's statistics into buffer (SpecBufferSize bytes).
   void Stat(std::uint8_t* buffer);
+  // The open file's change count (record_manager.h): equal answers mean that
+  // no one has committed a change to its records in between. None when the
+  // record manager cannot tell (then take the records as changed). Neither
+  // repeated nor reported, and the status stays as it was.
+  std::optional<std::uint64_t> ChangeCount() const;
   bool ShouldRetry(std::int16_t status, std::uint8_t operation, const FileNameString& name);
   std::int16_t GetStatus() const { return status_; }
 

@@ -30,6 +30,10 @@ struct RecordManager {
   // Whether output names the file at path or one of the files the record
   // manager keeps beside it, through any link.
   std::function<bool(const std::string& output, const std::string& path)> IsFileOrItsSideFile;
+  // The change count of the file open in positionBlock, with
+  // RecmanChangeCount's contract (recman/btrcall.h): the same number for as
+  // long as no one has committed a change to its records.
+  std::function<std::int16_t(const void* positionBlock, std::uint64_t& count)> ChangeCount;
 };
 
 // Installs the program's record manager; members left empty keep the ones
@@ -43,6 +47,7 @@ std::int16_t CallRecordManager(std::uint16_t operation, void* positionBlock, voi
 std::int16_t VerifyStorage(const std::string& path, std::string& report);
 bool MayWriteFile(const std::string& path);
 bool IsFileOrItsSideFile(const std::string& output, const std::string& path);
+std::int16_t FileChangeCount(const void* positionBlock, std::uint64_t& count);
 
 // Replaces the record manager for its lifetime, over whatever is installed;
 // members left empty keep the ones in force. Scopes nest and end in reverse

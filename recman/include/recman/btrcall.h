@@ -364,6 +364,19 @@ int16_t BTRCALL(uint16_t operation, void* positionBlock, void* dataBuffer, uint1
  * (BTR_IO_ERROR, ...). */
 int16_t RecmanVerify(const char* path, char* report, uint32_t reportSize);
 
+/* Beside BTRCALL: writes to *count the change count of the records of the
+ * file open in positionBlock. It stays the same for as long as no one
+ * commits a change to them, and differs once anyone has, through any
+ * position block of this process or in another process; for a user who
+ * may only read the file, whose reads keep a snapshot until a read from a
+ * new position (docs/file-format.md), once that read would show it. No
+ * record is read and no lock waited for: for a caller that shows records
+ * to tell whether it must read them again. Its first answer for a file
+ * tells nothing but itself.
+ * Answers BTR_SUCCESS; BTR_DATA_BUFFER_TOO_SHORT (count is null);
+ * BTR_FILE_NOT_OPEN; BTR_OUT_OF_MEMORY; BTR_IO_ERROR; BTR_FILE_IN_USE. */
+int16_t RecmanChangeCount(const void* positionBlock, uint64_t* count);
+
 #ifdef __cplusplus
 }
 #endif
