@@ -59,6 +59,8 @@ void FreshWal::Opened(const char* path) {
   path_ = path;
   Made made;
   fresh_ = path != nullptr && Notes().Claim(path, made);
+  made_ = fresh_;
+  synced_ = false;
   device_ = made.device;
   inode_ = made.inode;
   changed_ = made.changed;
@@ -75,12 +77,27 @@ void FreshWal::Writing(int amount, sqlite3_int64 offset) {
               now.st_ctim.tv_sec == changed_.tv_sec && now.st_ctim.tv_nsec == changed_.tv_nsec;
   }
   headerUnsynced_ = false;
+  synced_ = false;
 }
 
 bool FreshWal::LeaveOutSync() {
-  const bool leave = headerUnsynced_;
-  headerUnsynced_ = false;
-  return leave;
+  if (headerUnsynced_) {
+    headerUnsynced_ = false;
+    return true;
+  }
+  if (!synced_) return false;
+  struct stat now {};
+  // Another connection's write, or truncation, changes the time of change.
+  return stat(path_, &now) == 0 && now.st_dev == device_ && now.st_ino == inode_ &&
+         now.st_size == syncedSize_ && now.st_ctim.tv_sec == syncedChange_.tv_sec &&
+         now.st_ctim.tv_nsec == syncedChange_.tv_nsec;
+}
+
+void FreshWal::Synced() {
+  struct stat now {};
+  synced_ = made_ && stat(path_, &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
+  syncedSize_ = now.st_size;
+  syncedChange_ = now.st_ctim;
 }
 
 }  // namespace recman

@@ -1,4 +1,5 @@
-// A WAL the engine has just made, up to its first commit.
+// A WAL the engine has just made: the syncs SQLite asks for that would sync
+// nothing.
 //
 // SQLite syncs a WAL's header on its own before the frames that follow it:
 // once a checkpoint has started the WAL again, old frames lie behind the new
@@ -7,6 +8,13 @@
 // no one has written has no old frame, so its first header needs no sync of
 // its own: the first commit syncs header and frames at once, one sync (and
 // one commit of the file system's journal for the new file) instead of two.
+//
+// And before a checkpoint copies the WAL into the file SQLite syncs the WAL
+// again, in case its frames were written by a connection that did not sync
+// them. When this connection synced the WAL it made and no one has written
+// to it since (the same size and time of change as right after that sync,
+// nothing written through this connection), that sync has nothing to write:
+// a write into the file and its close cost three syncs instead of four.
 #pragma once
 
 #include <sqlite3.h>
@@ -27,16 +35,23 @@ class FreshWal {
   // Before a write; then Written with whether it went through.
   void Writing(int amount, sqlite3_int64 offset);
   void Written(bool done) { headerUnsynced_ = header_ && done; }
-  void Truncated() { fresh_ = header_ = headerUnsynced_ = false; }
+  void Truncated() { fresh_ = header_ = headerUnsynced_ = synced_ = false; }
   // Whether this sync is the one right after the header of a WAL that held
-  // nothing, which the commit's sync next takes with the frames.
+  // nothing, which the commit's sync next takes with the frames, or one
+  // with nothing written since the last.
   bool LeaveOutSync();
+  // After a sync that went through.
+  void Synced();
 
  private:
   const char* path_ = nullptr;
   bool fresh_ = false;           // noted fresh, not written by this connection yet
   bool header_ = false;          // the write under way is that first header
   bool headerUnsynced_ = false;  // it was the last write
+  bool made_ = false;            // made by the engine, claimed by this connection
+  bool synced_ = false;          // synced, and nothing written through this connection since
+  off_t syncedSize_ = 0;         // the WAL right after that sync
+  timespec syncedChange_{};
   dev_t device_ = 0;
   ino_t inode_ = 0;
   timespec changed_{};

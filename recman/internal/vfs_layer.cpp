@@ -125,6 +125,7 @@ int Sync(sqlite3_file* file, int flags) {
   FileState& state = State(file);
   if (state.wal && state.fresh.LeaveOutSync()) return SQLITE_OK;
   const int rc = Base(file)->pMethods->xSync(Base(file), flags);
+  if (state.wal && rc == SQLITE_OK) state.fresh.Synced();
   if (state.database && state.notice) state.notice->Done();
   return rc;
 }

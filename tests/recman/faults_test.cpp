@@ -168,5 +168,34 @@ TEST_F(FaultsTest, OnlyTheFirstCommitIntoAWalTheEngineMadeSyncsOnce) {
   EXPECT_EQ(SyncsOf([&] { return file.Insert(4); }), 2u) << "a WAL found beside the file";
 }
 
+// Before a checkpoint SQLite syncs the WAL again, for frames that their
+// writer did not sync: that sync is left out when this connection synced
+// the WAL it made and no one has written to it since, and kept when
+// someone has (here a connection of SQLite's that syncs nothing).
+TEST_F(FaultsTest, ACheckpointSyncsTheWalOnlyWhenSomeoneWroteSinceItsLastSync) {
+  EXPECT_EQ(SyncsOf([&]() -> std::int16_t {
+              EngineFile file;
+              if (const std::int16_t status = file.Open(path_); status != BTR_SUCCESS)
+                return status;
+              if (const std::int16_t status = file.Insert(1); status != BTR_SUCCESS) return status;
+              return file.Close();
+            }),
+            2u)
+      << "the commit's, then the file's after the checkpoint";
+
+  EngineFile file;
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+  ASSERT_EQ(file.Insert(2), BTR_SUCCESS);
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  const int written = sqlite3_exec(raw,
+                                   "PRAGMA synchronous=OFF; INSERT INTO records(data, k0) "
+                                   "VALUES(zeroblob(984), x'8003')",
+                                   nullptr, nullptr, nullptr);
+  sqlite3_close_v2(raw);
+  ASSERT_EQ(written, SQLITE_OK);
+  EXPECT_EQ(SyncsOf([&] { return file.Close(); }), 2u) << "the WAL's, then the file's";
+}
+
 }  // namespace
 }  // namespace recmantest
