@@ -2,9 +2,9 @@
 
 #include "command_helpers.h"
 #include "errorfile/cp1252.h"
+#include "errorfile/output.h"
 #include "errorfile/record_rules.h"
 #include "errorfile/visible_text.h"
-#include "output.h"
 #include "say.h"
 
 bool PathFits(const std::string& path) {
@@ -73,7 +73,7 @@ ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
-  Output out;
+  Output out("-", Say);
   std::string line;
   const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
     line = std::to_string(record.Number);
@@ -95,7 +95,7 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   if (const ExitStatus read = ReadRecord(file, options, *number); read != ExitStatus::Done)
     return read;
   const ErrorRecord record = file.Current();
-  Output out;
+  Output out("-", Say);
   out.Write(Visible(cp1252::ToUtf8(record.Name)) + '\n' + Visible(cp1252::ToUtf8(record.Text)) +
             '\n');
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;

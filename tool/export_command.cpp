@@ -5,8 +5,8 @@
 
 #include "command_helpers.h"
 #include "commands.h"
+#include "errorfile/output.h"
 #include "errorfile/record_rules.h"
-#include "output.h"
 #include "say.h"
 
 namespace {
@@ -34,7 +34,7 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
-  Output out(options.Output);
+  Output out(options.Output, Say);
   if (!out.Open()) return ExitStatus::BadUsage;
   const std::unique_ptr<MessageWriter> writer = format->MakeWriter(
       {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); }});

@@ -1,17 +1,22 @@
 // Where a command's output goes: standard output, or a file that is written
 // under a temporary name beside it and renamed over it only once every byte
 // is on the disk, so that a failed run leaves the old file as it was. Every
-// write and the final flush are checked; the first failure is reported on
-// standard error, once.
+// write and the final flush are checked; the first failure is reported,
+// once, to the function the owner gives: errfile says it on standard error,
+// the editor shows it in a box.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 class Output {
  public:
+  // Hears the first failure as one line, "cannot write PATH: REASON".
+  using Report = std::function<void(const std::string& failure)>;
+
   // "-" is standard output.
-  explicit Output(std::string path = "-");
+  Output(std::string path, Report report);
   ~Output();  // a file not finished is removed
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -37,6 +42,7 @@ class Output {
   void Fail(int error);
 
   std::string path_;
+  Report report_;
   std::string temporary_;
   int fd_ = -1;
   bool terminal_ = false;

@@ -1,4 +1,4 @@
-#include "output.h"
+#include "errorfile/output.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "say.h"
-
-Output::Output(std::string path) : path_(std::move(path)) {
+Output::Output(std::string path, Report report)
+    : path_(std::move(path)), report_(std::move(report)) {
   buffer_.reserve(BufferSize);
   if (path_ == "-") {
     fd_ = STDOUT_FILENO;
@@ -84,8 +83,8 @@ void Output::Flush() {
 void Output::Fail(int error) {
   if (failed_) return;
   failed_ = true;
-  Say("cannot write " + (path_ == "-" ? std::string("standard output") : path_) + ": " +
-      std::strerror(error));
+  report_("cannot write " + (path_ == "-" ? std::string("standard output") : path_) + ": " +
+          std::strerror(error));
 }
 
 bool Output::Finish() {
