@@ -10,6 +10,7 @@
 
 #include "app/editor_reporter.h"
 #include "app/form_ids.h"
+#include "app/line_field.h"
 #include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/record_list_window.h"
@@ -172,23 +173,21 @@ void EditorWindow::PasteCommand() {
 
 void EditorWindow::EditCommand(int id) {
   QWidget* target = focused_.data();
-  if (target == nameEdit_ && id == MenuId::EditPaste) {
-    nameEdit_->PasteFrom();
-  } else if (target == numberEdit_ || target == nameEdit_) {
-    auto* line = static_cast<QLineEdit*>(target);
+  if (target == numberEdit_ || target == nameEdit_) {
+    auto* line = static_cast<LineField*>(target);
     if (id == MenuId::EditCut)
       line->cut();
     else if (id == MenuId::EditCopy)
       line->copy();
     else
-      line->paste();
+      line->PasteFrom();
   } else if (target == textEdit_) {
     if (id == MenuId::EditCut)
       textEdit_->cut();
     else if (id == MenuId::EditCopy)
       textEdit_->copy();
     else
-      textEdit_->paste();
+      textEdit_->PasteFrom();
   }
 }
 
