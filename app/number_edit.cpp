@@ -36,7 +36,10 @@ bool IsTyped(const QKeyEvent& event) {
 }  // namespace
 
 NumberEdit::NumberEdit(QWidget* parent) : LineField(parent) {
-  setMaxLength(MaxLength);
+  // Typing and pasting keep to MaxLength themselves.
+  setMaxLength(LongestNumber);
+  // A drop would bring text past both.
+  setAcceptDrops(false);
 }
 
 bool NumberEdit::IsValid(const QString& text) {

@@ -74,7 +74,7 @@ TEST_F(WindowTest, ControlsAtTheirPlaces) {
       EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     }
   }
-  EXPECT_EQ(Window().NumberField()->maxLength(), 5);
+  // The number field's limit of 5 is the typist's (NumberFieldTypingFilter).
   EXPECT_EQ(Window().NameField()->maxLength(), 80);
   EXPECT_EQ(Window().TextField()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 

@@ -3,7 +3,8 @@
 // number from 0 to 5000, else the "Validator" box tells the range and the
 // focus stays. Text that arrives otherwise (pasted, cut, set by the
 // program) is checked only on Tab, and leaving the field by mouse or menu
-// checks nothing.
+// checks nothing. The limit is the typist's: the program shows a record's
+// number whole, -32768 too.
 #pragma once
 
 #include <optional>
@@ -17,6 +18,8 @@ class NumberEdit : public LineField {
  public:
   // What typing and pasting may bring the field to.
   static constexpr int MaxLength = 5;
+  // What the program may show: "-32768".
+  static constexpr int LongestNumber = 6;
   static constexpr long Minimum = 0;
   static constexpr long Maximum = 5000;
 
