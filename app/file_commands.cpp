@@ -28,6 +28,7 @@ void EditorWindow::DiscardFile() {
 }
 
 bool EditorWindow::MakeFile() {
+  ++opening_;
   file_ = RecordFile::Make(fileNameBuffer_, handler_.get(), recordBuffer_.get(), ErrorRecordLength);
   if (file_) return true;
   // Told as the layer tells a lack of memory, through the report.

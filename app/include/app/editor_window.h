@@ -127,6 +127,10 @@ class EditorWindow : public QMainWindow {
   std::optional<std::string> NameToSave() const;
   // Load's calls for this number: the form shows the record when it is read.
   void LoadNumber(std::int16_t number);
+  // The number of the record the form shows when it was read from the file
+  // open now; none for a new form, and for a record read from a file that
+  // has been closed since (the form stays through the File commands).
+  std::optional<std::int16_t> ShownRecordOfTheFile() const;
 
   // Records menu.
   // Every record, read through the Records window's handler; false when a
@@ -156,6 +160,12 @@ class EditorWindow : public QMainWindow {
   // Load, Next or Prev.
   std::optional<std::int16_t> shownNumber_;
   std::optional<std::string> shownName_;
+  // Which opening of a file the window is at (each New and Open counts
+  // one), and at which one the form's record and the Records window's rows
+  // were read.
+  std::uint64_t opening_ = 0;
+  std::uint64_t shownOpening_ = 0;
+  std::uint64_t listOpening_ = 0;
 
   // The Records window reads through a handler of its own, which reports as
   // the form's does but takes the end of the file as the end of the list.
