@@ -6,7 +6,7 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/output.h"
-#include "errorfile/record_rules.h"
+#include "errorfile/record_export.h"
 #include "say.h"
 
 namespace {
@@ -38,18 +38,9 @@ ExitStatus ExportCommand(const CommandOptions& options) {
   if (!out.Open()) return ExitStatus::BadUsage;
   const std::unique_ptr<MessageWriter> writer = format->MakeWriter(
       {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); }});
-  std::string piece;
-  writer->Begin(piece);
-  const std::int16_t read = file.ForEachRecord([&](const ErrorRecord& record) {
-    writer->Add(piece, MessageOf(record));
-    out.Write(piece);
-    piece.clear();
-    return !out.Failed();
-  });
+  const std::int16_t read = ExportRecords(file, *writer, out);
   if (out.Failed()) return ExitStatus::BadUsage;
   // A file export left unfinished is removed; the old file stays.
   if (read != BTR_SUCCESS) return ExitStatus::RecordManagerFailure;
-  writer->End(piece);
-  out.Write(piece);
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }
