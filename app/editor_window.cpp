@@ -9,6 +9,7 @@
 #include <QTextDocument>
 
 #include "app/editor_reporter.h"
+#include "app/findings_window.h"
 #include "app/form_ids.h"
 #include "app/line_field.h"
 #include "app/name_edit.h"
@@ -70,6 +71,8 @@ EditorWindow::~EditorWindow() {
   disconnect(focusTracking_);
   DiscardFile();
   list_.reset();
+  checkWindow_.reset();
+  importProblems_.reset();
   reporter_.reset();
   scanHandler_.reset();
   handler_.reset();
@@ -217,6 +220,8 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   closeAccepted_ = true;
   event->accept();
   if (list_) list_->close();
+  if (checkWindow_) checkWindow_->close();
+  if (importProblems_) importProblems_->close();
   // The owner destroys the window once the loop has ended: a close chosen
   // while a box runs its own loop must not pull the window from under it.
   platform::PostQuitMessage(0);

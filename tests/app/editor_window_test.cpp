@@ -98,6 +98,9 @@ TEST_F(WindowTest, MenuItems) {
       {MenuId::RecordsList, "&List..."},
       {MenuId::RecordsFind, "&Find..."},
       {MenuId::RecordsDelete, "&Delete"},
+      {MenuId::RecordsExport, "&Export..."},
+      {MenuId::RecordsImport, "&Import..."},
+      {MenuId::RecordsCheck, "&Check..."},
   };
   for (const auto& row : rows) {
     QAction* item = Window().MenuItem(row.id);
