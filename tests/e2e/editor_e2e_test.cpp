@@ -9,6 +9,7 @@
 
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -188,6 +189,74 @@ TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
             (std::vector<apptest::RecordBytes>{
                 apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"),
                 apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found")}));
+}
+
+// Records > Export and Import, worked from the keyboard alone: the export
+// holds exactly what errfile export writes, and the import stores what
+// errfile import stores.
+TEST_F(EditorEndToEnd, ExportAndImportByKeyboardWriteWhatErrfileWrites) {
+  const std::string file = dir_.File("BTRIEVE.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(file), 0);
+  apptest::InsertRaw(file, apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"));
+  apptest::InsertRaw(file, apptest::RecordOf(18, "DISK_FULL", "The disk is full, \"really\""));
+  apptest::InsertRaw(file, apptest::RecordOf(-12345, "Caf\xE9", "5 \x80"));
+  const std::string input = dir_.File("in.csv");
+  testsupport::WriteAll(input,
+                        "number,name,text\r\n18,DISK_FULL,No room\r\n30,NEW,\"new, quoted\"\r\n");
+  const std::string copy = dir_.File("COPY.ERR");
+  std::filesystem::copy_file(file, copy);
+
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+f", "o"});
+  const auto opened = desktop_.WaitForWindow("File Open");
+  ASSERT_TRUE(opened);
+  ASSERT_TRUE(desktop_.Focus(*opened));
+  desktop_.Type("BTRIEVE.ERR");
+  desktop_.Keys({"Return"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("File Open"));
+
+  // Export proposes the file's name with the first format's extension.
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+r", "e"});
+  const auto exporting = desktop_.WaitForWindow("Export");
+  ASSERT_TRUE(exporting) << "no Export dialog";
+  ASSERT_TRUE(desktop_.Focus(*exporting));
+  desktop_.Keys({"Return"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("Export"));
+  const std::string exported = dir_.File("BTRIEVE.csv");
+  ASSERT_TRUE(WaitForFile(exported));
+
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+r", "i"});
+  const auto importing = desktop_.WaitForWindow("Import");
+  ASSERT_TRUE(importing) << "no Import dialog";
+  ASSERT_TRUE(desktop_.Focus(*importing));
+  desktop_.Type("in.csv");
+  desktop_.Keys({"Return"});
+  ASSERT_TRUE(desktop_.WaitUntilGone("Import"));
+  const auto question = desktop_.WaitForWindow("Import Records");
+  ASSERT_TRUE(question) << "no question";
+  ASSERT_TRUE(desktop_.Focus(*question));
+  desktop_.Keys({"Return"});  // Yes, the first button
+  ASSERT_TRUE(desktop_.WaitUntilGone("Import Records"));
+  ASSERT_TRUE(desktop_.Focus(*window));
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+
+  const std::string theirs = dir_.File("errfile.csv");
+  const testsupport::ProgramResult exportedByErrfile =
+      testsupport::RunProgram({testsupport::BuiltProgram("errfile"), "export", copy, "-o", theirs});
+  ASSERT_EQ(exportedByErrfile.exitStatus, 0) << exportedByErrfile.err;
+  EXPECT_EQ(testsupport::ReadAll(exported), testsupport::ReadAll(theirs));
+  const testsupport::ProgramResult imported = testsupport::RunProgram(
+      {testsupport::BuiltProgram("errfile"), "import", copy, input, "--replace"});
+  ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+  EXPECT_EQ(apptest::ReadRecords(file), apptest::ReadRecords(copy));
+  EXPECT_EQ(apptest::ReadRecords(file).size(), 4u);
 }
 
 // The text field's place in the window: below the menu bar, right of its label.
