@@ -1,6 +1,5 @@
 #include "app/line_field.h"
 
-#include <QAction>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -8,6 +7,7 @@
 #include <QMouseEvent>
 
 #include "clipboard_text.h"
+#include "edit_menu.h"
 
 LineField::LineField(QWidget* parent) : QLineEdit(parent) {}
 
@@ -55,14 +55,12 @@ void LineField::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void LineField::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The standard Paste would take the clipboard as it is. Its item has no
-  // name of its own: it is known by its text, "&Paste" and the keys.
-  for (QAction* item : menu->actions()) {
-    if (!item->text().startsWith(QLineEdit::tr("&Paste"))) continue;
-    disconnect(item, &QAction::triggered, nullptr, nullptr);
-    connect(item, &QAction::triggered, this, [this] { PasteFrom(); });
-  }
-  menu->popup(event->globalPos());
+  MakeEditMenu(this, {isReadOnly(), isUndoAvailable(), isRedoAvailable(), hasSelectedText(),
+                      text().isEmpty(), [this] { undo(); }, [this] { redo(); }, [this] { cut(); },
+                      [this] { copy(); }, [this] { PasteFrom(); },
+                      [this] {
+                        if (hasSelectedText()) del();
+                      },
+                      [this] { selectAll(); }})
+      ->popup(event->globalPos());
 }

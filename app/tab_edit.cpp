@@ -1,6 +1,5 @@
 #include "app/tab_edit.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QGuiApplication>
@@ -17,6 +16,7 @@
 #include <vector>
 
 #include "clipboard_text.h"
+#include "edit_menu.h"
 #include "field_composition.h"
 #include "file_characters.h"
 
@@ -211,14 +211,17 @@ void TabEdit::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TabEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu(event->pos());
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The standard Paste would take the clipboard as it is.
-  if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-    disconnect(paste, &QAction::triggered, nullptr, nullptr);
-    connect(paste, &QAction::triggered, this, [this] { PasteFrom(); });
-  }
-  menu->popup(event->globalPos());
+  const QTextDocument* doc = document();
+  MakeEditMenu(this,
+               {isReadOnly(), doc->isUndoAvailable(), doc->isRedoAvailable(),
+                textCursor().hasSelection(), doc->isEmpty(), [this] { undo(); }, [this] { redo(); },
+                [this] { cut(); }, [this] { copy(); }, [this] { PasteFrom(); },
+                [this] {
+                  QTextCursor cursor = textCursor();
+                  cursor.removeSelectedText();
+                },
+                [this] { selectAll(); }})
+      ->popup(event->globalPos());
 }
 
 void TabEdit::CacheLayouts(int position, int added) {

@@ -2,6 +2,7 @@
 // a file made, two records typed and saved, one loaded, stepped past the
 // end, the program left; then what reached the disk, byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
+#include "tests/e2e/x_session.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
@@ -299,6 +301,89 @@ TEST_F(EditorEndToEnd, PastesFromAnEmptyOrVanishingClipboardKeepTheEditor) {
   EXPECT_EQ(testsupport::NameOf(records[0]), "");
   const std::string text(reinterpret_cast<const char*>(records[0].data()) + 83);
   EXPECT_EQ(text.substr(0, 5), "typed");
+}
+
+// The longest time within span in which the window left the desktop's
+// pings unanswered, asked every 100 ms.
+std::chrono::milliseconds LongestSilence(e2e::XSession& session, std::uint32_t window,
+                                         std::chrono::milliseconds span) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + span;
+  auto lastAnswer = Clock::now();
+  std::chrono::milliseconds longest{0};
+  while (Clock::now() < end) {
+    const bool answered = session.Ping(window, 200ms);
+    const auto now = Clock::now();
+    if (answered) lastAnswer = now;
+    longest =
+        std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAnswer));
+    if (answered) std::this_thread::sleep_for(100ms);
+  }
+  return longest;
+}
+
+// A clipboard owner that has stopped answering (kill -STOP of an xclip):
+// each paste waits for it a moment only, the window answering the desktop
+// meanwhile, then says that nothing was pasted; a context menu opens
+// without asking it; once the owner goes on, pastes work again.
+TEST_F(EditorEndToEnd, AStuckClipboardOwnerHoldsAPasteOnlyBriefly) {
+  std::unique_ptr<LineChild> program;
+  ASSERT_NO_THROW(program = StartOnDisplay());
+  const auto window = desktop_.WaitForWindow("Vellumcraft");
+  ASSERT_TRUE(window);
+  ASSERT_TRUE(desktop_.Focus(*window));
+  NewFile(*window);
+  desktop_.Click(*window, TextFieldX, TextFieldY, 1);
+  desktop_.Type("typed ");
+
+  const std::string xclip = testsupport::FindOnPath("xclip");
+  ASSERT_FALSE(xclip.empty()) << "needs xclip (scripts/install-deps)";
+  // In the foreground, so that the pid the shell tells is xclip's.
+  LineChild owner("/bin/sh", {"-c", "echo $$; exec " + xclip + " -quiet -selection clipboard"},
+                  testsupport::ChildSetting::Exactly({"DISPLAY=" + desktop_.Display()}));
+  const std::optional<std::string> pid = owner.ReadLine(5000);
+  ASSERT_TRUE(pid);
+  owner.Send("hello");
+  owner.CloseInput();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(kill(std::stoi(*pid), SIGSTOP), 0);
+
+  e2e::XSession session(desktop_.Display());
+  ASSERT_TRUE(session.Connected());
+  const auto id = static_cast<std::uint32_t>(std::stoul(*window));
+  for (int paste = 0; paste < 2; ++paste) {
+    desktop_.Keys({"ctrl+v"});
+    const std::chrono::milliseconds silence = LongestSilence(session, id, 2s);
+    std::printf("paste %d: the window was silent for at most %lld ms\n", paste + 1,
+                static_cast<long long>(silence.count()));
+    EXPECT_LT(silence, 500ms) << "paste " << paste + 1;
+    // Then the paste is given up, and says so.
+    const auto told = desktop_.WaitForWindow("Information", 5s);
+    ASSERT_TRUE(told) << "paste " << paste + 1 << " was not told";
+    ASSERT_TRUE(desktop_.Focus(*told));
+    desktop_.Keys({"Return"});
+    ASSERT_TRUE(desktop_.WaitUntilGone("Information"));
+    ASSERT_TRUE(desktop_.Focus(*window));
+  }
+  // Nor does a context menu ask the stopped owner before it opens.
+  desktop_.Click(*window, TextFieldX, TextFieldY, 3);
+  const std::chrono::milliseconds menu = LongestSilence(session, id, 2s);
+  std::printf("context menu: the window was silent for at most %lld ms\n",
+              static_cast<long long>(menu.count()));
+  EXPECT_LT(menu, 500ms) << "the context menu";
+  desktop_.Keys({"Escape"});
+  ASSERT_EQ(kill(std::stoi(*pid), SIGCONT), 0);
+  std::this_thread::sleep_for(500ms);
+  desktop_.Keys({"ctrl+v"});
+  desktop_.Keys({"shift+Tab", "shift+Tab"});
+  desktop_.Type("7");
+  desktop_.Keys({"Tab", "Tab", "Tab", "space"});  // Save
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+  const std::vector<apptest::RecordBytes> records = apptest::ReadRecords(dir_.File("BTRIEVE.ERR"));
+  ASSERT_EQ(records.size(), 1u);
+  const std::string text(reinterpret_cast<const char*>(records[0].data()) + 83);
+  EXPECT_EQ(text, "typed hello ") << "the paste once the owner went on";
 }
 
 // While another program holds the file, Save waits in pauses of 5 s; the
