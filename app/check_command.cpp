@@ -2,6 +2,7 @@
 // each finding on a line with its record's number; Enter or a double click
 // loads that record, after the save question.
 #include <QApplication>
+#include <algorithm>
 #include <functional>
 #include <vector>
 

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
@@ -75,12 +76,14 @@ void RecordListWindow::MarkShown(std::optional<std::int16_t> number) {
 }
 
 void RecordListWindow::hideEvent(QHideEvent* event) {
-  // 65,536 rows hold some 60 MB that a hidden list has no use for.
+  ToolWindow::hideEvent(event);
+  // Minimized by the desktop, it comes back as it was.
+  if (event->spontaneous()) return;
+  // 65,536 rows hold some 20 MB that a closed list has no use for.
   if (const std::optional<std::int16_t> current = CurrentNumber()) currentWhenHidden_ = current;
   model_->SetRecords({});
   // Freed, the memory would stay with the process.
   malloc_trim(0);
-  ToolWindow::hideEvent(event);
 }
 
 void RecordListWindow::ShowFresh() {

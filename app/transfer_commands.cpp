@@ -335,6 +335,8 @@ void EditorWindow::ImportCommand() {
     if (!committed) return;
   }
 
+  // What an earlier attempt refused is done with.
+  if (importProblems_) importProblems_->close();
   RefreshList();
   // A record the import replaced is shown as it is now, unless it was edited.
   const std::optional<std::int16_t> shown = ShownRecordOfTheFile();

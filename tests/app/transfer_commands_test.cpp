@@ -325,6 +325,12 @@ TEST_F(Transfer, RefusedInputIsListedByLineAndNothingWritten) {
                    problems->WhatAt(row).toStdString());
   EXPECT_EQ(ours, theirs);
   EXPECT_EQ(ours.size(), 4u);
+
+  // Mended, the input goes in and the list of problems goes away.
+  platform_.Answer(platform::IDYES);
+  Import(Csv("mended.csv", {"2,fine,"}));
+  EXPECT_FALSE(problems->isVisible());
+  EXPECT_EQ(Numbers(path_), (std::vector<std::int16_t>{1, 2}));
 }
 
 // Inputs that are not files of records are refused with a reason, at once:
