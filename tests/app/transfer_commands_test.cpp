@@ -487,6 +487,15 @@ TEST_F(Transfer, CheckListsEachFindingAndLoadsItsRecord) {
   EXPECT_EQ(platform_.Boxes()[0].text, "Do you want to save?");
   EXPECT_EQ(Window().NumberField()->text(), "7");
   EXPECT_FALSE(Window().IsNewRecord());
+  // A double click on record 9's line loads it too.
+  QTreeWidgetItem* nine = nullptr;
+  for (int row = 0; row < check->RowCount(); ++row)
+    if (check->WhereAt(row) == "9") nine = check->List()->topLevelItem(row);
+  ASSERT_NE(nine, nullptr);
+  const QPoint at = check->List()->visualItemRect(nine).center();
+  QTest::mouseClick(check->List()->viewport(), Qt::LeftButton, {}, at);
+  QTest::mouseDClick(check->List()->viewport(), Qt::LeftButton, {}, at);
+  EXPECT_EQ(Window().NumberField()->text(), "9");
 
   // A sound file: the count and no line.
   ASSERT_EQ(testsupport::CreateErrorFile(dir_.File("SOUND.ERR")), 0);
