@@ -66,6 +66,24 @@ class EditorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(desktop_.Focus(window));
   }
 
+  // In the window of that title, once it shows: typed, then keys, after
+  // which it must go; then the keyboard back to window.
+  void Answer(const std::string& title, const std::string& typed,
+              const std::vector<std::string>& keys, const std::string& window) {
+    const auto shown = desktop_.WaitForWindow(title);
+    ASSERT_TRUE(shown) << "no " << title << " window";
+    ASSERT_TRUE(desktop_.Focus(*shown));
+    if (!typed.empty()) desktop_.Type(typed);
+    desktop_.Keys(keys);
+    ASSERT_TRUE(desktop_.WaitUntilGone(title));
+    ASSERT_TRUE(desktop_.Focus(window));
+  }
+  // File Open of BTRIEVE.ERR in the test's folder, typed into the dialog.
+  void OpenFile(const std::string& window) {
+    desktop_.Keys({"alt+f", "o"});
+    Answer("File Open", "BTRIEVE.ERR", {"Return"}, window);
+  }
+
   XDesktop desktop_;
   testsupport::TempDir dir_;
 };
@@ -155,14 +173,7 @@ TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
   const auto window = desktop_.WaitForWindow("Vellumcraft");
   ASSERT_TRUE(window);
   ASSERT_TRUE(desktop_.Focus(*window));
-  desktop_.Keys({"alt+f", "o"});
-  const auto dialog = desktop_.WaitForWindow("File Open");
-  ASSERT_TRUE(dialog);
-  ASSERT_TRUE(desktop_.Focus(*dialog));
-  desktop_.Type("BTRIEVE.ERR");
-  desktop_.Keys({"Return"});
-  ASSERT_TRUE(desktop_.WaitUntilGone("File Open"));
-  ASSERT_TRUE(desktop_.Focus(*window));
+  OpenFile(*window);
 
   desktop_.Keys({"alt+r", "l"});
   const auto list = desktop_.WaitForWindow("Records");
@@ -213,39 +224,17 @@ TEST_F(EditorEndToEnd, ExportAndImportByKeyboardWriteWhatErrfileWrites) {
   const auto window = desktop_.WaitForWindow("Vellumcraft");
   ASSERT_TRUE(window);
   ASSERT_TRUE(desktop_.Focus(*window));
-  desktop_.Keys({"alt+f", "o"});
-  const auto opened = desktop_.WaitForWindow("File Open");
-  ASSERT_TRUE(opened);
-  ASSERT_TRUE(desktop_.Focus(*opened));
-  desktop_.Type("BTRIEVE.ERR");
-  desktop_.Keys({"Return"});
-  ASSERT_TRUE(desktop_.WaitUntilGone("File Open"));
+  OpenFile(*window);
 
   // Export proposes the file's name with the first format's extension.
-  ASSERT_TRUE(desktop_.Focus(*window));
   desktop_.Keys({"alt+r", "e"});
-  const auto exporting = desktop_.WaitForWindow("Export");
-  ASSERT_TRUE(exporting) << "no Export dialog";
-  ASSERT_TRUE(desktop_.Focus(*exporting));
-  desktop_.Keys({"Return"});
-  ASSERT_TRUE(desktop_.WaitUntilGone("Export"));
+  Answer("Export", "", {"Return"}, *window);
   const std::string exported = dir_.File("BTRIEVE.csv");
   ASSERT_TRUE(WaitForFile(exported));
 
-  ASSERT_TRUE(desktop_.Focus(*window));
   desktop_.Keys({"alt+r", "i"});
-  const auto importing = desktop_.WaitForWindow("Import");
-  ASSERT_TRUE(importing) << "no Import dialog";
-  ASSERT_TRUE(desktop_.Focus(*importing));
-  desktop_.Type("in.csv");
-  desktop_.Keys({"Return"});
-  ASSERT_TRUE(desktop_.WaitUntilGone("Import"));
-  const auto question = desktop_.WaitForWindow("Import Records");
-  ASSERT_TRUE(question) << "no question";
-  ASSERT_TRUE(desktop_.Focus(*question));
-  desktop_.Keys({"Return"});  // Yes, the first button
-  ASSERT_TRUE(desktop_.WaitUntilGone("Import Records"));
-  ASSERT_TRUE(desktop_.Focus(*window));
+  Answer("Import", "in.csv", {"Return"}, *window);
+  Answer("Import Records", "", {"Return"}, *window);  // Yes, the first button
   desktop_.Keys({"alt+f", "x"});
   EXPECT_EQ(program->WaitFor(20000), 0);
 
@@ -358,12 +347,7 @@ TEST_F(EditorEndToEnd, AStuckClipboardOwnerHoldsAPasteOnlyBriefly) {
                 static_cast<long long>(silence.count()));
     EXPECT_LT(silence, 500ms) << "paste " << paste + 1;
     // Then the paste is given up, and says so.
-    const auto told = desktop_.WaitForWindow("Information", 5s);
-    ASSERT_TRUE(told) << "paste " << paste + 1 << " was not told";
-    ASSERT_TRUE(desktop_.Focus(*told));
-    desktop_.Keys({"Return"});
-    ASSERT_TRUE(desktop_.WaitUntilGone("Information"));
-    ASSERT_TRUE(desktop_.Focus(*window));
+    Answer("Information", "", {"Return"}, *window);
   }
   // Nor does a context menu ask the stopped owner before it opens.
   desktop_.Click(*window, TextFieldX, TextFieldY, 3);
