@@ -22,12 +22,12 @@ bool NeedsAnXDisplay() {
   return wayland == nullptr || *wayland == '\0';
 }
 
-// Says first, in a line of the program's own, why there is no window;
-// once, before the toolkit's own account.
+bool toldWhyThereIsNoDisplay = false;
+
+// Says, in a line of the program's own, why there is no window; once.
 void TellWhyThereIsNoDisplay() {
-  static bool told = false;
-  if (told) return;
-  told = true;
+  if (toldWhyThereIsNoDisplay) return;
+  toldWhyThereIsNoDisplay = true;
   const char* display = std::getenv("DISPLAY");
   const std::string cause = display == nullptr || *display == '\0'
                                 ? std::string("DISPLAY is not set")
@@ -38,22 +38,30 @@ void TellWhyThereIsNoDisplay() {
                cause.c_str());
 }
 
+bool InCategory(const QMessageLogContext& context, const char* category) {
+  return context.category != nullptr && std::strcmp(context.category, category) == 0;
+}
+
 // Without a display the toolkit ends with a fatal message and an abort;
-// the program ends with 255 instead.
+// the program ends with 255 instead. Once the program has said that the
+// display is missing, the toolkit's account of the plugin it then could
+// not start (and its advice to reinstall) would only mislead.
 void StartUpMessageHandler(QtMsgType type, const QMessageLogContext& context,
                            const QString& message) {
   const QByteArray text = message.toLocal8Bit();
-  if (context.category != nullptr && std::strcmp(context.category, "qt.qpa.xcb") == 0 &&
-      text.contains("could not connect to display")) {
+  if (InCategory(context, "qt.qpa.xcb") && text.contains("could not connect to display")) {
     TellWhyThereIsNoDisplay();
     return;
   }
   if (type == QtFatalMsg) {
-    if (NeedsAnXDisplay()) TellWhyThereIsNoDisplay();
-    std::fprintf(stderr, "vellumcraft: cannot start: %s\n", text.constData());
+    if (!toldWhyThereIsNoDisplay) {
+      if (NeedsAnXDisplay()) TellWhyThereIsNoDisplay();
+      std::fprintf(stderr, "vellumcraft: cannot start: %s\n", text.constData());
+    }
     std::fflush(stderr);
     std::_Exit(255);
   }
+  if (toldWhyThereIsNoDisplay && InCategory(context, "qt.qpa.plugin")) return;
   if (previousHandler != nullptr) previousHandler(type, context, message);
 }
 

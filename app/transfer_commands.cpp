@@ -24,6 +24,7 @@
 #include "errorfile/formats.h"
 #include "errorfile/output.h"
 #include "errorfile/record_export.h"
+#include "errorfile/record_stream.h"
 #include "platform/platform.h"
 #include "status/status_handler.h"
 
@@ -42,6 +43,16 @@ struct FileCloser {
 std::string Sentence(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text + '.';
+}
+
+// A heading and, one a line, the first of lines, and how many more.
+std::string Listing(std::string heading, const std::vector<std::string>& lines) {
+  constexpr std::size_t Shown = 10;
+  for (std::size_t i = 0; i < lines.size() && i < Shown; ++i)
+    heading += "\n" + lines[i];
+  if (lines.size() > Shown)
+    heading += "\n... and " + std::to_string(lines.size() - Shown) + " more";
+  return heading;
 }
 
 std::string BaseName(const std::string& path) {
@@ -155,12 +166,33 @@ void EditorWindow::ExportCommand() {
   const std::optional<FileChooser::TypedChoice> chosen = chooser_->ChooseTyped(
       this, QStringLiteral("Export"), proposed, offered.Types, FileChooser::Purpose::Export);
   if (!chosen) return;
+  const std::string& path = chosen->Path;
   const Format* format = ChosenFormat(*chosen, offered);
   if (!format->CanWrite()) {
     ShowInformation("Records cannot be exported as " + std::string(format->Description) + ".");
     return;
   }
-  if (ErrorFile::IsTheFileOrBesideIt(chosen->Path, fileNameBuffer_)) {
+  std::vector<std::string> notes;
+  const WriterSettings settings{
+      .BaseName = BaseName(path),
+      .Note = [&notes](const std::string& note) { notes.push_back(note); }};
+  if (const std::optional<std::string> problem = SettingsProblem(*format, settings)) {
+    ShowInformation(Sentence(*problem));
+    return;
+  }
+  // A format of two files writes its second beside the first.
+  std::string companion;
+  if (format->WritesTwoFiles()) {
+    companion = CompanionPath(path, format->CompanionExtension);
+    if (companion == path || SameFile(companion, path)) {
+      ShowInformation(path + " would be both the export and its " +
+                      std::string(format->CompanionExtension) + " file; name it " +
+                      CompanionPath(path, format->Extensions.front()) + ".");
+      return;
+    }
+  }
+  for (const std::string& output : {path, companion}) {
+    if (output.empty() || !ErrorFile::IsTheFileOrBesideIt(output, fileNameBuffer_)) continue;
     ShowInformation("The export would write over the file being exported (" + fileNameBuffer_ +
                     ") or what is kept beside it; nothing was written.");
     return;
@@ -168,35 +200,42 @@ void EditorWindow::ExportCommand() {
 
   BusyCursor busy;
   // A file of its own: the form's file keeps its place for the record shown.
-  ErrorFile records(fileNameBuffer_, *scanHandler_);
-  if (!OpenOwnFile(records, true)) return;
+  ErrorFile file(fileNameBuffer_, *scanHandler_);
+  if (!OpenOwnFile(file, true)) return;
   std::string failure;
-  Output out(chosen->Path, [&failure](const std::string& line) { failure = line; });
-  if (!out.Open()) {
+  const auto report = [&failure](const std::string& line) {
+    if (failure.empty()) failure = line;
+  };
+  ExportOutput out(path, report, false);
+  std::unique_ptr<ExportOutput> header;
+  if (!companion.empty()) header = std::make_unique<ExportOutput>(companion, report, false);
+  if (!out.Open() || (header && !header->Open())) {
     ShowInformation(Sentence(failure));
     return;
   }
-  std::vector<std::string> notes;
-  const std::unique_ptr<MessageWriter> writer =
-      format->MakeWriter({BaseName(chosen->Path), false,
-                          [&notes](const std::string& note) { notes.push_back(note); }});
-  const std::int16_t read = ExportRecords(records, *writer, out);
+  const ReadSnapshot snapshot(file);
+  if (!snapshot.Begun()) return;
+  RecordStream records(file);
+  const std::vector<std::string> refused =
+      WriteExport(*format, settings, records.Source(), out, header.get());
   // An export left unfinished is removed; a file of that name stays as it was.
-  if (out.Failed()) {
+  if (out.Failed() || (header && header->Failed())) {
     ShowInformation(Sentence(failure));
     return;
   }
-  if (read != BTR_SUCCESS) return;
-  if (!out.Finish()) {
+  if (!records.Succeeded()) return;
+  if (!refused.empty()) {
+    ShowInformation(Listing(
+        "Nothing was exported: " + std::string(format->Description) + " cannot hold every record.",
+        refused));
+    return;
+  }
+  // Each is complete on the disk before it takes the old one's place.
+  if ((header && !header->Finish()) || !out.Finish()) {
     ShowInformation(Sentence(failure));
     return;
   }
-  if (!notes.empty()) {
-    std::string told = "The export is written; what had to change:";
-    for (const std::string& note : notes)
-      told += "\n" + note;
-    ShowInformation(told);
-  }
+  if (!notes.empty()) ShowInformation(Listing("The export is written; what had to change:", notes));
 }
 
 void EditorWindow::ShowImportProblems(const std::string& input,
@@ -256,6 +295,9 @@ void EditorWindow::ImportCommand() {
   }
 
   ImportProgress progress(this);
+  // What the reader tells, e.g. the entries left untranslated, is told once
+  // the records are in.
+  std::vector<std::string> notes;
   bool cancelled = false;
   const InputSource* reading = nullptr;
   CheckedRows rows([&](std::size_t count) {
@@ -272,7 +314,8 @@ void EditorWindow::ImportCommand() {
                    static_cast<std::uint64_t>(info.st_size));
     InputSource source(in.get());
     reading = &source;
-    format->Read(source, rows);
+    format->Read(source, rows,
+                 {nullptr, {}, [&notes](const std::string& note) { notes.push_back(note); }});
     progress.Hide();
     if (cancelled) return;
     if (source.Failed()) {
@@ -344,4 +387,5 @@ void EditorWindow::ImportCommand() {
       std::any_of(rows.entries.begin(), rows.entries.end(),
                   [&](const CheckedRows::Entry& entry) { return entry.number == *shown; }))
     LoadNumber(*shown);
+  if (!notes.empty()) ShowInformation(Listing("The records are imported; note:", notes));
 }

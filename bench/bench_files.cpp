@@ -7,11 +7,14 @@
 #include <fstream>
 #include <system_error>
 
-#include "engine_calls.h"
 #include "error_records.h"
+#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 namespace {
+
+using testsupport::EngineFile;
 
 [[noreturn]] void Fail(const std::string& what, int status) {
   std::fprintf(stderr, "bench: %s failed with status %d\n", what.c_str(), status);
@@ -19,13 +22,7 @@ namespace {
 }
 
 void Create(const std::string& path) {
-  auto create = ErrorFileCreateBuffer();
-  std::vector<std::uint8_t> name(path.begin(), path.end());
-  name.push_back(0);
-  if (const std::int16_t status =
-          CallWithoutFile(BTR_OP_CREATE, create.data(), static_cast<std::uint16_t>(create.size()),
-                          name.data(), static_cast<std::uint8_t>(name.size()), -1);
-      status != 0)
+  if (const std::int16_t status = testsupport::CreateErrorFile(path); status != BTR_SUCCESS)
     Fail("creating " + path, status);
 }
 
@@ -60,21 +57,21 @@ std::vector<std::int16_t> BenchFiles::NumbersOf(std::size_t records) {
 
 void BenchFiles::Build(const std::string& path, const std::vector<std::int16_t>& numbers) {
   Create(path);
-  EngineHandle file(path);
-  if (file.OpenStatus() != 0) Fail("opening " + path, file.OpenStatus());
+  EngineFile file;
+  if (const std::int16_t status = file.Open(path); status != BTR_SUCCESS)
+    Fail("opening " + path, status);
   // One transaction: one sync for the whole file.
-  CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0);
+  EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION);
   std::array<std::uint8_t, 2> key{};
   for (const std::int16_t number : numbers) {
     RecordBytes record = RecordOf(number);
     auto length = static_cast<std::uint16_t>(record.size());
-    if (const std::int16_t status = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
-        status != 0)
+    if (const std::int16_t status = file.Call(BTR_OP_INSERT, record, length, key);
+        status != BTR_SUCCESS)
       Fail("filling " + path, status);
   }
-  if (const std::int16_t status =
-          CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0);
-      status != 0)
+  if (const std::int16_t status = EngineFile::TransactionCall(BTR_OP_END_TRANSACTION);
+      status != BTR_SUCCESS)
     Fail("committing " + path, status);
 }
 
@@ -100,12 +97,18 @@ const std::string& BenchFiles::Writes() {
 }
 
 bool BenchFiles::FreeAgain(int count) {
-  EngineHandle file(Writes());
-  if (CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0) != 0) return false;
+  EngineFile file;
+  if (file.Open(Writes()) != BTR_SUCCESS ||
+      EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION) != BTR_SUCCESS)
+    return false;
   bool deleted = true;
-  for (int n = 0; n < count; ++n)
-    deleted = file.DeleteNumber(static_cast<std::int16_t>(n)) == 0 && deleted;
-  return CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0) == 0 && deleted;
+  for (int n = 0; n < count; ++n) {
+    // A whole read: a key-only read leaves no current record to delete.
+    auto number = static_cast<std::int16_t>(n);
+    deleted = file.Get(BTR_OP_GET_EQUAL, number) == BTR_SUCCESS && file.Delete() == BTR_SUCCESS &&
+              deleted;
+  }
+  return EngineFile::TransactionCall(BTR_OP_END_TRANSACTION) == BTR_SUCCESS && deleted;
 }
 
 const std::string& BenchFiles::EmptyFile() {

@@ -10,12 +10,15 @@
 #include "app/file_chooser.h"
 #include "cannot_run.h"
 #include "desktop.h"
-#include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
+#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 namespace {
+
+using testsupport::EngineFile;
 
 void EditorBusySave(benchmark::State& state) {
   Desktop& desktop = Desktop::Get();
@@ -34,18 +37,18 @@ void EditorBusySave(benchmark::State& state) {
   }
   for (auto _ : state) {
     // This process takes the write lock: a transaction with one insert.
-    std::optional<EngineHandle> holder;
+    std::optional<EngineFile> holder;
     const auto hold = [&] {
-      holder.emplace(file);
+      holder.emplace();
       RecordBytes record = RecordOf(1);
       auto length = static_cast<std::uint16_t>(record.size());
       std::array<std::uint8_t, 2> key{};
-      return holder->OpenStatus() == 0 &&
-             CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0) == 0 &&
-             holder->Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) == 0;
+      return holder->Open(file) == BTR_SUCCESS &&
+             EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION) == BTR_SUCCESS &&
+             holder->Call(BTR_OP_INSERT, record, length, key) == BTR_SUCCESS;
     };
     const auto release = [&] {
-      CallWithoutFile(BTR_OP_ABORT_TRANSACTION, nullptr, 0, nullptr, 0, 0);
+      EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION);
       holder.reset();
     };
     const std::variant<double, std::string> cpu = desktop.BusySave(file, 7, hold, release);

@@ -10,6 +10,8 @@
 
 namespace bench {
 
+using testsupport::ChildResult;
+using testsupport::TimedChild;
 using namespace std::chrono_literals;
 
 Desktop::Desktop() : home_(Environment::Get().Files().PathOf("home")) {

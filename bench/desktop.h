@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "timed_child.h"
+#include "tests/support/timed_child.h"
 #include "x_server.h"
 
 namespace bench {
@@ -30,7 +30,7 @@ class Desktop {
 
   // Spawns program, waits for its window, asks the window to close and
   // waits for the exit. None when any step fails.
-  std::optional<ChildResult> Start(const std::string& program);
+  std::optional<testsupport::ChildResult> Start(const std::string& program);
 
   // Spawns argv, opens file through File > Open, types number into the form
   // and presses Load; once the text field shows the record, closes the
@@ -53,15 +53,16 @@ class Desktop {
  private:
   std::vector<std::string> ChildEnvironment() const;
   // File > Open, the name typed, Return; an empty answer when it is open.
-  std::string OpenThroughDialog(const TimedChild& child, unsigned long window,
+  std::string OpenThroughDialog(const testsupport::TimedChild& child, unsigned long window,
                                 const std::string& file);
   // The started program's main window once the file is open through File
   // Open and number typed into the number field, which keeps the focus; or
   // what failed.
-  std::variant<unsigned long, std::string> ShowFileWithNumber(const TimedChild& child,
+  std::variant<unsigned long, std::string> ShowFileWithNumber(const testsupport::TimedChild& child,
                                                               const std::string& file,
                                                               std::int16_t number);
-  std::optional<ChildResult> Close(TimedChild& child, unsigned long window);
+  std::optional<testsupport::ChildResult> Close(testsupport::TimedChild& child,
+                                                unsigned long window);
 
   XServer server_;
   std::string home_;

@@ -11,11 +11,13 @@
 
 #include "cannot_run.h"
 #include "environment.h"
-#include "timed_child.h"
+#include "tests/support/timed_child.h"
 
 namespace bench {
 namespace {
 
+using testsupport::ChildResult;
+using testsupport::TimedChild;
 using namespace std::chrono_literals;
 
 // The record's number, from its first two bytes (little-endian, signed).

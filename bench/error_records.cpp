@@ -1,9 +1,8 @@
 #include "error_records.h"
 
-#include <span>
+#include <algorithm>
 
-#include "errorfile/error_file_layout.h"
-#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 
@@ -19,32 +18,19 @@ std::string TextOf(std::int16_t number) {
 }
 
 RecordBytes RecordOf(std::int16_t number) {
+  const testsupport::Record record = testsupport::RecordOf(number, NameOf(number), TextOf(number));
   RecordBytes bytes{};
-  ErrorRecord{number, NameOf(number), TextOf(number)}.Write(
-      std::span<std::uint8_t, ErrorRecordLength>(bytes));
+  std::copy_n(record.begin(), bytes.size(), bytes.begin());
   return bytes;
+}
+
+std::span<std::uint8_t> KeyBytes(std::int16_t& number) {
+  return {reinterpret_cast<std::uint8_t*>(&number), sizeof number};
 }
 
 std::array<std::uint8_t, 2> EncodedKey(std::int16_t number) {
   const auto bits = static_cast<std::uint16_t>(number);
   return {static_cast<std::uint8_t>((bits >> 8) ^ 0x80u), static_cast<std::uint8_t>(bits & 0xFFu)};
-}
-
-std::array<std::uint8_t, 2 * BTR_SPEC_SIZE> ErrorFileCreateBuffer() {
-  namespace L = ErrorFileLayout;
-  std::array<std::uint8_t, 2 * BTR_SPEC_SIZE> create{};
-  BtrPutU16(&create[BTR_FILE_RECORD_LENGTH], ErrorRecordLength);
-  BtrPutU16(&create[BTR_FILE_PAGE_SIZE], L::PageSize);
-  BtrPutU16(&create[BTR_FILE_KEY_COUNT], 1);
-  BtrPutU16(&create[BTR_FILE_FLAGS], L::FileFlags);
-  BtrPutU16(&create[BTR_FILE_PREALLOCATION], L::Preallocation);
-  std::uint8_t* segment = &create[BTR_SPEC_SIZE];
-  BtrPutU16(&segment[BTR_SEGMENT_POSITION], L::KeyPosition);
-  BtrPutU16(&segment[BTR_SEGMENT_LENGTH], L::KeyLength);
-  BtrPutU16(&segment[BTR_SEGMENT_FLAGS], L::KeyFlags);
-  segment[BTR_SEGMENT_TYPE] = L::KeyExtendedType;
-  segment[BTR_SEGMENT_NULL] = L::KeyNullValue;
-  return create;
 }
 
 }  // namespace bench

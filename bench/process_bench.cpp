@@ -16,15 +16,18 @@
 #include "app/file_chooser.h"
 #include "cannot_run.h"
 #include "desktop.h"
-#include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
 #include "raw_file.h"
-#include "timed_child.h"
+#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
+#include "tests/support/timed_child.h"
 
 namespace bench {
 namespace {
 
+using testsupport::ChildResult;
+using testsupport::TimedChild;
 using namespace std::chrono_literals;
 
 void StartAndClose(benchmark::State& state, const std::string& program) {
@@ -53,6 +56,15 @@ void QtAnchorStartup(benchmark::State& state) {
 }
 
 constexpr std::int16_t ShownNumber = 5;
+
+// The file's record count from its statistics; -1 when it does not open or
+// Stat fails.
+long RecordCount(const std::string& path) {
+  testsupport::EngineFile file;
+  std::vector<std::uint8_t> statistics;
+  if (file.Open(path) != BTR_SUCCESS || file.Stat(statistics) != BTR_SUCCESS) return -1;
+  return static_cast<long>(BtrGetU32(&statistics[BTR_FILE_RECORD_COUNT]));
+}
 
 void OpenAndShow(benchmark::State& state, const std::vector<std::string>& argv) {
   Desktop& desktop = Desktop::Get();
@@ -104,8 +116,7 @@ void Import(benchmark::State& state, const std::vector<std::string>& argv) {
       break;
     }
     state.SetIterationTime(run->seconds);
-    EngineHandle imported(target);
-    if (imported.RecordCount() != 65536) {
+    if (RecordCount(target) != 65536) {
       state.SkipWithError("the import did not store every record");
       break;
     }

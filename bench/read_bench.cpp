@@ -5,15 +5,18 @@
 #include <random>
 
 #include "cannot_run.h"
-#include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
 #include "raw_file.h"
 #include "recfile/record_file.h"
+#include "recman/btrcall.h"
 #include "status/status_handler.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 namespace {
+
+using testsupport::EngineFile;
 
 constexpr std::size_t Sizes[] = {1024, 16384, 65536};
 
@@ -36,15 +39,24 @@ std::vector<std::int16_t> RandomNumbers(std::size_t records) {
   return walk;
 }
 
+// Opens the read file of the benchmark's size; false, and the benchmark
+// failed, when it does not open.
+bool OpenReadFile(benchmark::State& state, EngineFile& file) {
+  if (file.Open(ReadFile(state)) == BTR_SUCCESS) return true;
+  CannotRun(state, "open failed");
+  return false;
+}
+
 void EngineLookup(benchmark::State& state, std::uint16_t operation) {
-  EngineHandle file(ReadFile(state));
+  EngineFile file;
+  if (!OpenReadFile(state, file)) return;
   const std::vector<std::int16_t> walk = RandomNumbers(Records(state));
   RecordBytes data{};
   std::size_t i = 0;
   for (auto _ : state) {
     std::int16_t key = walk[i++ % walk.size()];
     auto length = static_cast<std::uint16_t>(data.size());
-    if (file.Call(operation, data.data(), length, &key, 2) != 0) {
+    if (file.Call(operation, data, length, KeyBytes(key)) != BTR_SUCCESS) {
       state.SkipWithError("lookup failed");
       break;
     }
@@ -91,16 +103,17 @@ void RawKeyOnly(benchmark::State& state) {
 // Steps through the file; at its end starts again from the first record,
 // as both sides do at the same places.
 void EngineStep(benchmark::State& state, std::uint16_t step, std::uint16_t restart) {
-  EngineHandle file(ReadFile(state));
+  EngineFile file;
+  if (!OpenReadFile(state, file)) return;
   RecordBytes data{};
   std::int16_t key = 0;
   auto length = static_cast<std::uint16_t>(data.size());
-  file.Call(restart, data.data(), length, &key, 2);
+  file.Call(restart, data, length, KeyBytes(key));
   for (auto _ : state) {
     length = static_cast<std::uint16_t>(data.size());
-    std::int16_t status = file.Call(step, data.data(), length, &key, 2);
-    if (status == BTR_END_OF_FILE) status = file.Call(restart, data.data(), length, &key, 2);
-    if (status != 0) {
+    std::int16_t status = file.Call(step, data, length, KeyBytes(key));
+    if (status == BTR_END_OF_FILE) status = file.Call(restart, data, length, KeyBytes(key));
+    if (status != BTR_SUCCESS) {
       state.SkipWithError("step failed");
       break;
     }
@@ -154,7 +167,7 @@ void RecordFileEqual(benchmark::State& state) {
   RecordFile file(ReadFile(state), &handler, buffer.data(),
                   static_cast<std::uint16_t>(buffer.size()));
   file.Open(0, "");
-  if (file.GetStatus() != 0) {
+  if (file.GetStatus() != BTR_SUCCESS) {
     CannotRun(state, "open failed");
     return;
   }
@@ -164,7 +177,7 @@ void RecordFileEqual(benchmark::State& state) {
     const std::int16_t number = walk[i++ % walk.size()];
     file.BuildKey({ValueBytes(number)});
     file.GetRecord(BTR_OP_GET_EQUAL, 0);
-    if (file.GetStatus() != 0) {
+    if (file.GetStatus() != BTR_SUCCESS) {
       state.SkipWithError("lookup failed");
       break;
     }

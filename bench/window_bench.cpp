@@ -21,15 +21,18 @@
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "cannot_run.h"
-#include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
 #include "file_state.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
+#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 namespace {
+
+using testsupport::EngineFile;
 
 using Clock = std::chrono::steady_clock;
 
@@ -82,7 +85,7 @@ std::unique_ptr<EditorWindow> WindowOn(benchmark::State& state, const std::strin
   window->show();
   window->OpenFileCommand();
   QApplication::processEvents();
-  if (window->File() == nullptr || window->File()->GetStatus() != 0) {
+  if (window->File() == nullptr || window->File()->GetStatus() != BTR_SUCCESS) {
     CannotRun(state, "the window did not open " + path);
     return nullptr;
   }
@@ -152,12 +155,13 @@ void WindowLoad(benchmark::State& state) {
     // The window paints what the command showed before the next one.
     QApplication::processEvents();
   }
-  if (window->File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != BTR_SUCCESS || TheBoxes().shown != boxes)
     state.SkipWithError("a load failed");
 }
 
 void WindowLoadQt(benchmark::State& state) {
-  EngineHandle file(ReadFile());
+  EngineFile file;
+  file.Open(ReadFile());
   StockForm form;
   const std::vector<QString> numbers = LoadNumbers();
   RecordBytes record{};
@@ -167,10 +171,10 @@ void WindowLoadQt(benchmark::State& state) {
     const auto start = Clock::now();
     std::int16_t key = form.Number().text().toShort();
     auto length = static_cast<std::uint16_t>(record.size());
-    const std::int16_t status = file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2);
-    if (status == 0) form.Show(record);
+    const std::int16_t status = file.Call(BTR_OP_GET_EQUAL, record, length, KeyBytes(key));
+    if (status == BTR_SUCCESS) form.Show(record);
     state.SetIterationTime(SecondsSince(start));
-    if (status != 0) {
+    if (status != BTR_SUCCESS) {
       state.SkipWithError("a load failed");
       break;
     }
@@ -194,28 +198,30 @@ void WindowNext(benchmark::State& state) {
     QApplication::processEvents();
     if (window->NumberField()->text().toInt() >= StepLimit) restart();
   }
-  if (window->File()->GetStatus() != 0 || TheBoxes().shown != boxes)
+  if (window->File()->GetStatus() != BTR_SUCCESS || TheBoxes().shown != boxes)
     state.SkipWithError("a step failed");
 }
 
 void WindowNextQt(benchmark::State& state) {
-  EngineHandle file(ReadFile());
+  EngineFile file;
+  file.Open(ReadFile());
   StockForm form;
   RecordBytes record{};
   std::int16_t key = 0;
   const auto restart = [&] {
     key = 0;
     auto length = static_cast<std::uint16_t>(record.size());
-    if (file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) == 0) form.Show(record);
+    if (file.Call(BTR_OP_GET_EQUAL, record, length, KeyBytes(key)) == BTR_SUCCESS)
+      form.Show(record);
   };
   restart();
   for (auto _ : state) {
     const auto start = Clock::now();
     auto length = static_cast<std::uint16_t>(record.size());
-    const std::int16_t status = file.Call(BTR_OP_GET_NEXT, record.data(), length, &key, 2);
-    if (status == 0) form.Show(record);
+    const std::int16_t status = file.Call(BTR_OP_GET_NEXT, record, length, KeyBytes(key));
+    if (status == BTR_SUCCESS) form.Show(record);
     state.SetIterationTime(SecondsSince(start));
-    if (status != 0) {
+    if (status != BTR_SUCCESS) {
       state.SkipWithError("a step failed");
       break;
     }
@@ -243,7 +249,7 @@ void WindowSave(benchmark::State& state) {
       Click(*window, ControlId::SaveButton);
       state.SetIterationTime(SecondsSince(start));
       QApplication::processEvents();
-      if (window->File()->GetStatus() != 0 || !window->IsNewRecord()) {
+      if (window->File()->GetStatus() != BTR_SUCCESS || !window->IsNewRecord()) {
         state.SkipWithError("a save failed");
         break;
       }
@@ -256,7 +262,8 @@ void WindowSave(benchmark::State& state) {
 void WindowSaveCalls(benchmark::State& state) {
   int number = 0;
   {
-    EngineHandle file(Environment::Get().Files().Writes());
+    EngineFile file;
+    file.Open(Environment::Get().Files().Writes());
     // The same typing and painting before each pair, untimed, as before
     // each Save: they leave the processor's caches as they leave them for
     // the window.
@@ -271,12 +278,12 @@ void WindowSaveCalls(benchmark::State& state) {
       const auto start = Clock::now();
       std::uint16_t none = 0;
       const std::int16_t look =
-          file.Call(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, nullptr, none, &wanted, 2);
+          file.Call(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, {}, none, KeyBytes(wanted));
       auto length = static_cast<std::uint16_t>(record.size());
-      const std::int16_t insert = file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
+      const std::int16_t insert = file.Call(BTR_OP_INSERT, record, length, key);
       state.SetIterationTime(SecondsSince(start));
       QApplication::processEvents();
-      if (look != BTR_KEY_NOT_FOUND || insert != 0) {
+      if (look != BTR_KEY_NOT_FOUND || insert != BTR_SUCCESS) {
         state.SkipWithError("a save failed");
         break;
       }

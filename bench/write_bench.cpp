@@ -18,14 +18,17 @@
 #include <optional>
 
 #include "cannot_run.h"
-#include "engine_calls.h"
 #include "environment.h"
 #include "error_records.h"
 #include "file_state.h"
 #include "raw_file.h"
+#include "recman/btrcall.h"
+#include "tests/support/engine_file.h"
 
 namespace bench {
 namespace {
+
+using testsupport::EngineFile;
 
 constexpr int Writes = 200;
 constexpr int FreshWrites = 100;
@@ -47,18 +50,18 @@ std::uint8_t SessionMark(int round) {
   return static_cast<std::uint8_t>('A' + round % 26);
 }
 
-bool EngineSessionCommit(EngineHandle& file, int round) {
-  if (CallWithoutFile(BTR_OP_BEGIN_TRANSACTION, nullptr, 0, nullptr, 0, 0) != 0) return false;
+bool EngineSessionCommit(EngineFile& file, int round) {
+  if (EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION) != BTR_SUCCESS) return false;
   bool written = true;
   for (int i = 0; i < SessionRecords && written; ++i) {
     RecordBytes record{};
     std::int16_t key = SessionNumber(i);
     auto length = static_cast<std::uint16_t>(record.size());
-    written = file.Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) == 0;
+    written = file.Call(BTR_OP_GET_EQUAL, record, length, KeyBytes(key)) == BTR_SUCCESS;
     record[ErrorRecord::TextOffset] = SessionMark(round);
-    written = written && file.Call(BTR_OP_UPDATE, record.data(), length, &key, 2) == 0;
+    written = written && file.Call(BTR_OP_UPDATE, record, length, KeyBytes(key)) == BTR_SUCCESS;
   }
-  return CallWithoutFile(BTR_OP_END_TRANSACTION, nullptr, 0, nullptr, 0, 0) == 0 && written;
+  return EngineFile::TransactionCall(BTR_OP_END_TRANSACTION) == BTR_SUCCESS && written;
 }
 
 bool RawSessionCommit(RawFile& raw, int round) {
@@ -83,10 +86,10 @@ bool StartsClosed(benchmark::State& state) {
 
 // Opens the write file and brings it into its long session; false, and the
 // benchmark failed, when that cannot be done.
-bool EngineSession(benchmark::State& state, std::optional<EngineHandle>& file) {
+bool EngineSession(benchmark::State& state, std::optional<EngineFile>& file) {
   if (!StartsClosed(state)) return false;
-  file.emplace(WriteFile());
-  if (file->OpenStatus() != 0 || !IntoLongSession(WriteFile(), [&file](int round) {
+  file.emplace();
+  if (file->Open(WriteFile()) != BTR_SUCCESS || !IntoLongSession(WriteFile(), [&file](int round) {
         return EngineSessionCommit(*file, round);
       })) {
     CannotRun(state, "the write file did not come into its long session");
@@ -111,14 +114,14 @@ void GiveBack(benchmark::State& state, int count) {
 }
 
 void EngineInsert(benchmark::State& state) {
-  std::optional<EngineHandle> file;
+  std::optional<EngineFile> file;
   if (!EngineSession(state, file)) return;
   std::int16_t number = 0;
   std::array<std::uint8_t, 2> key{};
   for (auto _ : state) {
     RecordBytes record = RecordOf(number++);
     auto length = static_cast<std::uint16_t>(record.size());
-    if (file->Call(BTR_OP_INSERT, record.data(), length, key.data(), 2) != 0) {
+    if (file->Call(BTR_OP_INSERT, record, length, key) != BTR_SUCCESS) {
       state.SkipWithError("insert failed");
       break;
     }
@@ -150,18 +153,18 @@ void FreshInserts(benchmark::State& state, bool insertAlone) {
   std::int16_t number = 0;
   std::array<std::uint8_t, 2> key{};
   for (auto _ : state) {
-    EngineHandle file(WriteFile());
+    EngineFile file;
+    const std::int16_t opened = file.Open(WriteFile());
     RecordBytes record = RecordOf(number++);
     auto length = static_cast<std::uint16_t>(record.size());
     const auto start = std::chrono::steady_clock::now();
     const std::int16_t status =
-        file.OpenStatus() != 0 ? file.OpenStatus()
-                               : file.Call(BTR_OP_INSERT, record.data(), length, key.data(), 2);
+        opened != BTR_SUCCESS ? opened : file.Call(BTR_OP_INSERT, record, length, key);
     if (insertAlone) {
       state.SetIterationTime(
           std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
-    if (status != 0) {
+    if (status != BTR_SUCCESS) {
       state.SkipWithError("open or insert failed");
       break;
     }
@@ -191,12 +194,12 @@ void RawInsertFresh(benchmark::State& state) {
 }
 
 void EngineUpdate(benchmark::State& state) {
-  std::optional<EngineHandle> file;
+  std::optional<EngineFile> file;
   if (!EngineSession(state, file)) return;
   RecordBytes record{};
   std::int16_t key = Updated;
   auto length = static_cast<std::uint16_t>(record.size());
-  if (file->Call(BTR_OP_GET_EQUAL, record.data(), length, &key, 2) != 0) {
+  if (file->Call(BTR_OP_GET_EQUAL, record, length, KeyBytes(key)) != BTR_SUCCESS) {
     CannotRun(state, "read failed");
     return;
   }
@@ -204,7 +207,7 @@ void EngineUpdate(benchmark::State& state) {
   for (auto _ : state) {
     record[ErrorRecord::TextOffset] = static_cast<std::uint8_t>('A' + change++ % 26);
     length = static_cast<std::uint16_t>(record.size());
-    if (file->Call(BTR_OP_UPDATE, record.data(), length, &key, 2) != 0) {
+    if (file->Call(BTR_OP_UPDATE, record, length, KeyBytes(key)) != BTR_SUCCESS) {
       state.SkipWithError("update failed");
       break;
     }

@@ -3,35 +3,19 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
-#include "timed_child.h"
+#include "tests/support/timed_child.h"
 
 namespace bench {
 namespace {
 
-// The display number Xvfb writes once it listens, or "" after the timeout.
-std::string ReadDisplayNumber(int fd, std::chrono::milliseconds timeout) {
-  std::string text;
-  const auto deadline = std::chrono::steady_clock::now() + timeout;
-  while (text.find('\n') == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    pollfd readable{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&readable, 1, static_cast<int>(left.count())) != 1) return "";
-    char buffer[32];
-    const ssize_t got = read(fd, buffer, sizeof buffer);
-    if (got <= 0) return "";
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text.substr(0, text.find('\n'));
-}
+using testsupport::ChildResult;
+using testsupport::TimedChild;
 
 std::optional<pid_t> WindowPid(Display* display, Window window) {
   const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
@@ -78,19 +62,8 @@ std::string WindowTitle(Display* display, Window window) {
 }  // namespace
 
 XServer::XServer() {
-  int pipeFds[2];
-  if (pipe2(pipeFds, O_CLOEXEC) != 0) return;
-  // Xvfb picks a free display and writes its number to the pipe.
-  server_ = std::make_unique<TimedChild>(
-      std::vector<std::string>{"/usr/bin/Xvfb", "-displayfd", "1", "-screen", "0", "1024x768x24",
-                               "-nolisten", "tcp"},
-      std::vector<std::string>{"PATH=/usr/bin:/bin"}, "", "", pipeFds[1]);
-  close(pipeFds[1]);
-  const std::string number = ReadDisplayNumber(pipeFds[0], std::chrono::seconds(20));
-  close(pipeFds[0]);
-  if (number.empty()) return;
-  name_ = ":" + number;
-  display_ = XOpenDisplay(name_.c_str());
+  if (!server_.Running()) return;
+  display_ = XOpenDisplay(server_.Name().c_str());
   if (display_ == nullptr) return;
   XSetErrorHandler(IgnoreError);
   XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
@@ -156,7 +129,7 @@ bool XServer::Input(unsigned long window, const std::vector<std::string>& comman
   std::vector<std::string> argv{"/usr/bin/xdotool",     "windowfocus", "--sync",
                                 std::to_string(window), "sleep",       "0.3"};
   argv.insert(argv.end(), commands.begin(), commands.end());
-  TimedChild tool(argv, {"DISPLAY=" + name_}, "/");
+  TimedChild tool(argv, {"DISPLAY=" + server_.Name()}, "/");
   const std::optional<ChildResult> done = tool.Wait(std::chrono::seconds(30));
   std::this_thread::sleep_for(Settle);
   return done && done->exitStatus == 0;

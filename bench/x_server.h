@@ -9,17 +9,16 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/virtual_display.h"
+
 struct _XDisplay;  // Xlib's Display, kept out of this header's users
 
 namespace bench {
-
-class TimedChild;
 
 class XServer {
  public:
@@ -30,7 +29,7 @@ class XServer {
 
   bool Running() const { return display_ != nullptr; }
   // ":N"
-  const std::string& Name() const { return name_; }
+  const std::string& Name() const { return server_.Name(); }
 
   // The first top-level window of pid titled title (any title when empty)
   // mapped since the last call; none when none is mapped within timeout.
@@ -52,8 +51,7 @@ class XServer {
   // deadline passes.
   void TakeEvents(std::chrono::steady_clock::time_point deadline);
 
-  std::unique_ptr<TimedChild> server_;
-  std::string name_;
+  testsupport::VirtualDisplay server_;
   _XDisplay* display_ = nullptr;
   std::vector<unsigned long> mapped_;  // not yet handed out, oldest first
   std::set<unsigned long> unmapped_;

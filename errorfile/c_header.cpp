@@ -1,29 +1,14 @@
 #include "errorfile/c_header.h"
 
-#include <array>
+#include <algorithm>
 #include <cctype>
-#include <set>
 
-#include <string_view>
 #include "errorfile/visible_text.h"
 
 namespace {
 
-// C23's keywords, which hold C17's, and names the standard library or the
-// preprocessor gives a meaning of their own.
-constexpr std::array<std::string_view, 51> Keywords = {
-    "auto",       "break",    "case",          "char",         "const",   "continue",
-    "default",    "do",       "double",        "else",         "enum",    "extern",
-    "float",      "for",      "goto",          "if",           "inline",  "int",
-    "long",       "register", "restrict",      "return",       "short",   "signed",
-    "sizeof",     "static",   "struct",        "switch",       "typedef", "union",
-    "unsigned",   "void",     "volatile",      "while",        "_Bool",   "_Complex",
-    "_Imaginary", "bool",     "true",          "false",        "alignas", "alignof",
-    "constexpr",  "nullptr",  "static_assert", "thread_local", "typeof",  "typeof_unqual",
-    "NULL",       "errno",    "defined"};
-
 bool IsIdentifierChar(unsigned char c) {
-  return std::isalnum(c) != 0 || c == '_';
+  return c < 0x80 && (std::isalnum(c) != 0 || c == '_');
 }
 
 std::string NumberSuffix(int number) {
@@ -36,38 +21,75 @@ std::string Guard(std::string source) {
   std::string guard = "ERRFILE_";
   for (char ch : source) {
     const auto c = static_cast<unsigned char>(ch);
-    guard += IsIdentifierChar(c) ? static_cast<char>(std::toupper(c)) : '_';
+    const char kept = IsIdentifierChar(c) ? static_cast<char>(std::toupper(c)) : '_';
+    // Two underscores in a row would make the guard the implementation's.
+    if (kept != '_' || guard.back() != '_') guard += kept;
   }
-  return guard + "_H";
+  if (guard.back() != '_') guard += '_';
+  return guard + "H";
 }
 
 }  // namespace
 
-std::string IdentifierFor(const std::string& name, int number) {
-  std::string id;
-  bool lastWasUnderscore = false;
+std::string IdentifierFor(const std::string& name, int number, std::string_view prefix) {
+  std::string mapped;
   for (char ch : name) {
     const auto c = static_cast<unsigned char>(ch);
     // Every character outside [A-Za-z0-9_], and every byte of a non-ASCII
     // one, becomes a single underscore.
-    const bool keep = c < 0x80 && IsIdentifierChar(c);
-    if (keep) {
-      id += static_cast<char>(c);
-      lastWasUnderscore = c == '_';
-    } else if (!lastWasUnderscore) {
-      id += '_';
-      lastWasUnderscore = true;
-    }
+    mapped += IsIdentifierChar(c) ? static_cast<char>(c) : '_';
   }
-  const bool hasLetter = id.find_first_not_of("_0123456789") != std::string::npos;
-  if (!hasLetter) return "ERROR_" + NumberSuffix(number);
-  if (std::isdigit(static_cast<unsigned char>(id.front())) != 0) id = "E" + id;
-  // Leading underscores are reserved to the implementation.
-  if (id.front() == '_') id = "E" + id;
-  for (std::string_view keyword : Keywords) {
-    if (id == keyword) id += '_';
+  // A prefix makes an identifier of digits alone ("APP_404").
+  if (mapped.find_first_not_of(prefix.empty() ? "_0123456789" : "_") == std::string::npos)
+    mapped = "ERROR_" + NumberSuffix(number);
+  std::string id(prefix);
+  for (char c : mapped) {
+    // C++ reserves every name with two underscores in a row.
+    if (c != '_' || id.empty() || id.back() != '_') id += c;
   }
+  if (id.front() == '_' || std::isdigit(static_cast<unsigned char>(id.front())) != 0)
+    id = (id.front() == '_' ? "E" : "E_") + id;
+  while (IsReservedInC(id))
+    id += id.back() == '_' ? 'E' : '_';
   return id;
+}
+
+std::optional<std::string> PrefixProblem(std::string_view prefix) {
+  if (prefix.empty()) return std::nullopt;
+  const bool fits = std::isalpha(static_cast<unsigned char>(prefix.front())) != 0 &&
+                    prefix.find("__") == std::string_view::npos &&
+                    std::all_of(prefix.begin(), prefix.end(), [](char c) {
+                      return IsIdentifierChar(static_cast<unsigned char>(c));
+                    });
+  if (fits) return std::nullopt;
+  return "the prefix '" + Visible(prefix) +
+         "' cannot start a C name: it may hold ASCII letters, digits and single underscores, "
+         "and starts with a letter";
+}
+
+CNames::CNames(std::string prefix, std::function<void(const std::string&)> renamed)
+    : prefix_(std::move(prefix)), renamed_(std::move(renamed)) {}
+
+std::string CNames::For(const Message& m) {
+  std::string id = IdentifierFor(m.Name, m.Number, prefix_);
+  if (taken_.count(id) != 0) {
+    const std::string base = id + (id.back() == '_' ? "" : "_") + NumberSuffix(m.Number);
+    id = base;
+    for (int n = 2; taken_.count(id) != 0 || IsReservedInC(id); ++n)
+      id = base + "_" + std::to_string(n);
+  }
+  taken_.insert(id);
+  if (id != prefix_ + m.Name && renamed_)
+    renamed_(std::to_string(m.Number) + ": \"" + m.Name + "\" -> " + id);
+  return id;
+}
+
+std::string TextLookupName(std::string_view prefix) {
+  return std::string(prefix) + "text";
+}
+
+std::string NameLookupName(std::string_view prefix) {
+  return std::string(prefix) + "name";
 }
 
 std::string CommentText(const std::string& text) {
@@ -86,43 +108,58 @@ std::string CommentText(const std::string& text) {
   return Visible(out);
 }
 
-CHeaderWriter::CHeaderWriter(const std::string& guardSource,
-                             std::function<void(const std::string&)> renamed)
-    : guard_(Guard(guardSource)), renamed_(std::move(renamed)) {
-  // A record named as the guard would redefine it.
-  used_.insert(guard_);
+std::string CConstant(std::int64_t value) {
+  return value < 0 ? "(" + std::to_string(value) + ")" : std::to_string(value);
+}
+
+CHeaderWriter::CHeaderWriter(CHeaderSettings settings)
+    : settings_(std::move(settings)),
+      guard_(Guard(settings_.GuardSource)),
+      names_(settings_.Prefix, settings_.Renamed) {
+  // A record named as the guard or a lookup would redefine it.
+  names_.Reserve(guard_);
+  if (settings_.Lookups) {
+    names_.Reserve(TextLookupName(settings_.Prefix));
+    names_.Reserve(NameLookupName(settings_.Prefix));
+  }
 }
 
 void CHeaderWriter::Begin(std::string& out) {
-  out += "/* Error numbers, generated by errfile. */\n#ifndef " + guard_ + "\n#define " + guard_ +
-         "\n\n";
+  out += settings_.Lookups ? "/* Error numbers and their lookups, generated by errfile. */\n"
+                           : "/* Error numbers, generated by errfile. */\n";
+  if (settings_.Offset != 0)
+    out += "/* Each is the number in the error file " +
+           std::string(settings_.Offset > 0 ? "+ " : "- ") +
+           std::to_string(settings_.Offset > 0 ? settings_.Offset : -settings_.Offset) +
+           " (errfile --offset). */\n";
+  out += "#ifndef " + guard_ + "\n#define " + guard_ + "\n\n";
 }
 
 void CHeaderWriter::Add(std::string& out, const Message& m) {
-  std::string id = IdentifierFor(m.Name, m.Number);
-  if (used_.count(id) != 0) {
-    const std::string base = id + "_" + NumberSuffix(m.Number);
-    id = base;
-    for (int n = 2; used_.count(id) != 0; ++n)
-      id = base + "_" + std::to_string(n);
-  }
-  used_.insert(id);
-  if (id != m.Name && renamed_)
-    renamed_(std::to_string(m.Number) + ": \"" + m.Name + "\" -> " + id);
-  out += "#define " + id + ' ';
-  out += m.Number < 0 ? "(" + std::to_string(m.Number) + ")" : std::to_string(m.Number);
+  out += "#define " + names_.For(m) + ' ' + CConstant(m.Number + settings_.Offset);
   if (!m.Text.empty()) out += " /* " + CommentText(m.Text) + " */";
   out += '\n';
 }
 
 void CHeaderWriter::End(std::string& out) {
+  if (settings_.Lookups) {
+    // No parameter names: a record's constant could be one of them.
+    out +=
+        "\n#ifdef __cplusplus\nextern \"C\" {\n#endif\n\n"
+        "/* The text and the name of the error of that number, as UTF-8; a null\n"
+        "   pointer for a number the file does not hold. */\n"
+        "const char *" +
+        TextLookupName(settings_.Prefix) + "(int);\nconst char *" +
+        NameLookupName(settings_.Prefix) + "(int);\n\n#ifdef __cplusplus\n}\n#endif\n";
+  }
   out += "\n#endif /* " + guard_ + " */\n";
 }
 
-CHeader MakeCHeader(const std::vector<Message>& messages, const std::string& guardSource) {
+CHeader MakeCHeader(const std::vector<Message>& messages, const std::string& guardSource,
+                    const std::string& prefix) {
   CHeader header;
-  CHeaderWriter writer(guardSource,
-                       [&header](const std::string& line) { header.Renamed.push_back(line); });
+  CHeaderWriter writer({guardSource, prefix, 0, false,
+                        [&header](const std::string& line) { header.Renamed.push_back(line); }});
   writer.Begin(header.Text);
   for (const Message& m : messages)
     writer.Add(header.Text, m);

@@ -5,7 +5,8 @@
 const char* const ExitStatusHelp =
     "Exit status: 0 done, 1 a record-manager failure (reported on standard error), 2 bad "
     "usage or output that could not be written, 3 data refused by the rules (nothing written) "
-    "or problems found by check, 4 no record with that number (show, delete).";
+    "or problems found by check or lint, 4 no record with that number (show, delete). diff and "
+    "merge, as diff(1): 0 the same (a clean merge), 1 they differ (conflicts), 2 trouble.";
 
 namespace {
 
@@ -16,13 +17,25 @@ std::string Joined(const std::vector<std::string>& words, const char* between = 
   return text;
 }
 
+std::string FormatsTaking(bool Format::*takes) {
+  std::vector<std::string> names;
+  for (const Format& format : Formats()) {
+    if (format.*takes) names.emplace_back(format.Name);
+  }
+  return Joined(names, ", ");
+}
+
 }  // namespace
 
 CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
-  const auto add = [&](const char* name, const char* help, auto run) {
+  const auto command = [&](const char* name, const char* help, auto run) {
     CLI::App* sub = app.add_subcommand(name, help);
-    sub->add_option("FILE", options.File, "the error-message file")->required();
     commands.push_back({sub, run});
+    return sub;
+  };
+  const auto add = [&](const char* name, const char* help, auto run) {
+    CLI::App* sub = command(name, help, run);
+    sub->add_option("FILE", options.File, "the error-message file")->required();
     return sub;
   };
   const auto number = [&](CLI::App* sub) {
@@ -46,12 +59,43 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   format(exporter, WritableFormatNames(), Joined(WritableFormatNames(), ", "));
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
+  exporter->add_option("--prefix", options.Prefix,
+                       "put P before every name in C (" + FormatsTaking(&Format::TakesPrefix) +
+                           "; c-source's default: its base name and _)");
+  exporter->add_option("--offset", options.Offset,
+                       "add N to every number (" + FormatsTaking(&Format::TakesOffset) +
+                           "): gencat's numbers start at 1, mc's at 0");
+  // Neither value is a file name to complete.
+  choices[{"export", "--prefix"}] = {};
+  choices[{"export", "--offset"}] = {};
+  exporter->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose texts are the msgids");
   CLI::App* importer = add("import", "load many records at once: all or nothing", ImportCommand);
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_option("--source", options.Source,
+                       "po: the error-message file translated from, whose names are taken");
+  importer->add_flag("--mirror", options.Mirror,
+                     "also delete the records INPUT does not hold: FILE ends up as INPUT");
   add("check", "check the file's records, keys and storage", CheckCommand);
+  CLI::App* lint =
+      add("lint", "what in the messages would hurt the product or its translation", LintCommand);
+  lint->add_option("--against", options.Against,
+                   "the error-message file that FILE translates: numbers, names, directives");
+  CLI::App* diff = command("diff", "the records that differ between two files, one line per number",
+                           DiffCommand);
+  diff->add_option("A", options.File, "the error-message file compared")->required();
+  diff->add_option("B", options.Other, "the file it is compared with")->required();
+  CLI::App* merge = command(
+      "merge", "merge two sides of a file record by record (git's merge driver)", MergeCommand);
+  merge->add_option("BASE", options.Base, "the common ancestor; an empty file for none")
+      ->required();
+  merge->add_option("OURS", options.File, "our side, where the result goes")->required();
+  merge->add_option("THEIRS", options.Theirs, "their side")->required();
+  merge->add_option("-o,--output", options.Merged,
+                    "the result into this file instead of OURS, replaced only once complete");
 }
 
 std::vector<std::string> CommandLine::Names() const {

@@ -3,6 +3,7 @@
 // exit status.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,19 @@ struct CommandOptions {
   std::string Number;
   std::optional<std::string> Name;
   std::optional<std::string> Text;
-  std::string Input;         // import: a path, or "-" for standard input
-  std::string Output = "-";  // export: a path, or "-" for standard output
-  std::string Format;        // empty: from the other file's extension, else csv
+  std::string Input;                   // import: a path, or "-" for standard input
+  std::string Output = "-";            // export: a path, or "-" for standard output
+  std::string Format;                  // empty: from the other file's extension, else csv
+  std::optional<std::string> Prefix;   // export: before every name in C
+  std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
+  std::string Source;                 // export and import: the file a translation is made from
+  std::string Against;                // lint: the file that FILE translates
+  bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records
+  std::string Other;                  // diff: B, compared with FILE (A)
+  std::string Base;                   // merge: the common ancestor; FILE is OURS
+  std::string Theirs;                 // merge: the other side
+  std::optional<std::string> Merged;  // merge -o: the result there instead of in OURS
 };
 
 ExitStatus NewCommand(const CommandOptions& options);
@@ -27,3 +37,6 @@ ExitStatus DeleteCommand(const CommandOptions& options);
 ExitStatus ExportCommand(const CommandOptions& options);
 ExitStatus ImportCommand(const CommandOptions& options);
 ExitStatus CheckCommand(const CommandOptions& options);
+ExitStatus LintCommand(const CommandOptions& options);
+ExitStatus DiffCommand(const CommandOptions& options);
+ExitStatus MergeCommand(const CommandOptions& options);

@@ -1,13 +1,15 @@
 // errfile export: every record, read under one snapshot and written as it
 // is read, to standard output or to a file that is replaced only when the
-// whole export is on the disk.
+// whole export is on the disk; a format of two files writes both so.
 #include <memory>
+#include <vector>
 
 #include "command_helpers.h"
 #include "commands.h"
-#include "errorfile/output.h"
 #include "errorfile/record_export.h"
+#include "errorfile/record_stream.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -18,29 +20,94 @@ std::string BaseName(const CommandOptions& options) {
 }
 
 // The output would overwrite the file being read, or what is kept beside it.
-bool WritesOverTheFile(const CommandOptions& options) {
-  if (options.Output == "-" || !ErrorFile::IsTheFileOrBesideIt(options.Output, options.File))
-    return false;
-  Say("the output " + options.Output + " is the file being read (" + options.File +
+bool WritesOverTheFile(const std::string& output, const CommandOptions& options) {
+  if (output == "-" || !ErrorFile::IsTheFileOrBesideIt(output, options.File)) return false;
+  Say("the output " + output + " is the file being read (" + options.File +
       ") or kept beside it; nothing was written");
   return true;
+}
+
+// Where a format of two files puts its second, said and empty when there
+// is no such place.
+std::string CompanionOf(const Format& format, const CommandOptions& options) {
+  const std::string name(format.Name);
+  if (options.Output == "-") {
+    Say(name + " writes two files, a source and its header beside it: name the source with -o");
+    return {};
+  }
+  const std::string companion = CompanionPath(options.Output, format.CompanionExtension);
+  if (companion == options.Output || SameFile(companion, options.Output)) {
+    Say("-o " + options.Output + " would be both the " + name + " output and its header; name it " +
+        CompanionPath(options.Output, format.Extensions.front()));
+    return {};
+  }
+  return companion;
 }
 
 }  // namespace
 
 ExitStatus ExportCommand(const CommandOptions& options) {
   const Format* format = FormatOf(options, options.Output, true);
-  if (format == nullptr) return ExitStatus::BadUsage;
-  if (!PathFits(options.File) || WritesOverTheFile(options)) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
+  // Said once the export is written; a refused one changed no name.
+  std::vector<std::string> notes;
+  WriterSettings settings{.BaseName = BaseName(options),
+                          .Note = [&notes](const std::string& note) { notes.push_back(note); },
+                          .Prefix = options.Prefix,
+                          .Offset = options.Offset};
+  if (const std::optional<std::string> problem = SettingsProblem(*format, settings)) {
+    Say(*problem);
+    return ExitStatus::BadUsage;
+  }
+  std::string companionPath;
+  if (format->WritesTwoFiles()) {
+    companionPath = CompanionOf(*format, options);
+    if (companionPath.empty()) return ExitStatus::BadUsage;
+  }
+  if (!PathFits(options.File) || WritesOverTheFile(options.Output, options) ||
+      (!companionPath.empty() && WritesOverTheFile(companionPath, options)))
+    return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
-  Output out(options.Output, Say);
-  if (!out.Open()) return ExitStatus::BadUsage;
-  const std::unique_ptr<MessageWriter> writer = format->MakeWriter(
-      {BaseName(options), out.ToTerminal(), [](const std::string& note) { Say(note); }});
-  const std::int16_t read = ExportRecords(file, *writer, out);
-  if (out.Failed()) return ExitStatus::BadUsage;
+  // The records translated from, read beside the file's own.
+  std::unique_ptr<ToolFile> source;
+  std::unique_ptr<RecordStream> sourceRecords;
+  if (!options.Source.empty()) {
+    if (!PathFits(options.Source)) return ExitStatus::BadUsage;
+    source = std::make_unique<ToolFile>(options.Source);
+    if (!source->OpenAndSay(true)) return OpenFailure(*source);
+    sourceRecords = std::make_unique<RecordStream>(*source);
+    settings.Source = sourceRecords->Source();
+  }
+
+  // Standard output cannot be taken back: held until no record is refused.
+  const bool holdBack = options.Output == "-" && MayRefuse(*format, settings);
+  ExportOutput out(options.Output, Say, holdBack);
+  std::unique_ptr<ExportOutput> header;
+  if (!companionPath.empty()) header = std::make_unique<ExportOutput>(companionPath, Say, false);
+  if (!out.Open() || (header && !header->Open())) return ExitStatus::BadUsage;
+  settings.Visible = out.ToTerminal();
+
+  // One snapshot of the file and of the source.
+  const ReadSnapshot snapshot(file);
+  if (!snapshot.Begun()) return ExitStatus::RecordManagerFailure;
+  RecordStream records(file);
+  const std::vector<std::string> refused =
+      WriteExport(*format, settings, records.Source(), out, header.get());
+  if (out.Failed() || (header && header->Failed())) return ExitStatus::BadUsage;
   // A file export left unfinished is removed; the old file stays.
-  if (read != BTR_SUCCESS) return ExitStatus::RecordManagerFailure;
+  if (!records.Succeeded()) return ExitStatus::RecordManagerFailure;
+  if (!refused.empty()) {
+    for (const std::string& problem : refused)
+      Say(problem);
+    Say(format->TakesOffset ? "nothing was written (--offset N adds N to every number)"
+                            : "nothing was written");
+    return ExitStatus::DataRefused;
+  }
+  if (sourceRecords && !sourceRecords->Succeeded()) return ExitStatus::RecordManagerFailure;
+  for (const std::string& note : notes)
+    Say(note);
+  // Each is complete on the disk before it takes the old one's place.
+  if (header && !header->Finish()) return ExitStatus::BadUsage;
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }

@@ -2,7 +2,8 @@
 // forward, each row checked as it comes and kept in the file's bytes; then
 // the numbers already in the file are read under one snapshot, and only
 // when nothing is wrong anywhere are the records written, all in one
-// transaction.
+// transaction (with --mirror, the deletions of those INPUT does not hold
+// too).
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <memory>
 #include <set>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "errorfile/checked_rows.h"
 #include "progress_bar.h"
 #include "say.h"
+#include "translation_source.h"
 
 namespace {
 
@@ -43,9 +46,10 @@ void ReportProblems(std::vector<InputProblem>& problems, const std::string& inpu
   Say("nothing was written");
 }
 
-// Writes every row in one transaction, given up at the first failure.
+// Writes every row and deletes the unlisted numbers in one transaction,
+// given up at the first failure.
 bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>& exists,
-              ProgressBar& progress) {
+              const std::set<std::int16_t>& unlisted, ProgressBar& progress) {
   if (!file.BeginTransaction()) return false;
   for (std::size_t i = 0; i < rows.entries.size(); ++i) {
     const ErrorRecord record = rows.Record(rows.entries[i]);
@@ -57,6 +61,14 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
     }
     progress.Update(i + 1);
   }
+  std::size_t done = rows.entries.size();
+  for (const std::int16_t number : unlisted) {
+    if (!file.Read(number) || !file.Delete()) {
+      file.AbortTransaction();
+      return false;
+    }
+    progress.Update(++done);
+  }
   // A failed end has given the transaction up already: nothing to abort.
   return file.EndTransaction();
 }
@@ -66,10 +78,16 @@ bool WriteAll(ErrorFile& file, const CheckedRows& rows, const std::vector<bool>&
 ExitStatus ImportCommand(const CommandOptions& options) {
   // An input named .h still guesses a C header, which is only ever written.
   const Format* format = FormatOf(options, options.Input, false);
-  if (format == nullptr) return ExitStatus::BadUsage;
+  if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(false)) return OpenFailure(file);
+  std::map<std::int16_t, std::string> sourceNames;
+  if (!options.Source.empty()) {
+    if (const ExitStatus read = ReadSourceNames(options.Source, sourceNames);
+        read != ExitStatus::Done)
+      return read;
+  }
 
   const std::unique_ptr<std::FILE, FileCloser> in(
       options.Input == "-" ? stdin : std::fopen(options.Input.c_str(), "rb"));
@@ -88,7 +106,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   CheckedRows rows([&](std::size_t count) {
     progress.Update(size != 0 ? static_cast<std::size_t>(source.BytesRead()) : count);
   });
-  format->Read(source, rows);
+  // What the reader tells, e.g. the entries left untranslated, is said
+  // once the records are in.
+  std::vector<std::string> notes;
+  format->Read(source, rows,
+               {options.Source.empty() ? nullptr : &sourceNames, options.Source,
+                [&notes](const std::string& note) { notes.push_back(note); }});
   if (source.Failed()) {
     Say("cannot read " + inputName + ": " + std::strerror(source.Error()));
     return ExitStatus::BadUsage;
@@ -102,9 +125,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
   file.EndTransaction();
   if (!numbersRead) return ExitStatus::RecordManagerFailure;
   std::vector<bool> exists(rows.entries.size());
+  // A mirror deletes what the input does not hold.
+  std::set<std::int16_t> unlisted = options.Mirror ? stored : std::set<std::int16_t>();
   for (std::size_t i = 0; i < rows.entries.size(); ++i) {
     exists[i] = stored.count(rows.entries[i].number) != 0;
-    if (exists[i] && !options.Replace) {
+    unlisted.erase(rows.entries[i].number);
+    if (exists[i] && !options.Replace && !options.Mirror) {
       rows.problems.push_back(
           {rows.entries[i].line, "number " + std::to_string(rows.entries[i].number) +
                                      " is already in the file (--replace overwrites)"});
@@ -115,10 +141,12 @@ ExitStatus ImportCommand(const CommandOptions& options) {
     return ExitStatus::DataRefused;
   }
 
-  progress.Stage("writing", rows.entries.size(), "records");
-  if (!WriteAll(file, rows, exists, progress)) {
+  progress.Stage("writing", rows.entries.size() + unlisted.size(), "records");
+  if (!WriteAll(file, rows, exists, unlisted, progress)) {
     Say("nothing was written");
     return ExitStatus::RecordManagerFailure;
   }
+  for (const std::string& note : notes)
+    Say(note);
   return ExitStatus::Done;
 }

@@ -62,7 +62,9 @@ int RecordStatements::PrepareAll(sqlite3* db, const FileDefinition& definition) 
   std::string values = ") VALUES(?1";
   std::string updateSql = "UPDATE records SET data = ?1";
   for (std::size_t k = 0; k < keys; ++k) {
-    const std::string parameter = "?" + std::to_string(k + 2);
+    // Appended, as KeyColumn is: "?" + ... warns falsely at -O3 (-Wrestrict).
+    std::string parameter = "?";
+    parameter += std::to_string(k + 2);
     insertSql += ", " + KeyColumn(k);
     values += ", " + parameter;
     updateSql += ", " + KeyColumn(k) + " = " + parameter;

@@ -108,7 +108,11 @@ std::int16_t ReadDefinition(sqlite3* db, FileDefinition& definition) {
 }  // namespace
 
 std::string KeyColumn(std::size_t key) {
-  return "k" + std::to_string(key);
+  // Appended, not "k" + ...: GCC 12 at -O3 takes the insert at the front
+  // for an overlapping copy (-Wrestrict, GCC bug 105329).
+  std::string column = "k";
+  column += std::to_string(key);
+  return column;
 }
 
 int CreateSchema(sqlite3* db, const FileDefinition& definition) {

@@ -99,7 +99,10 @@ int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool
       if (errno == EEXIST || errno == ENAMETOOLONG) continue;
       return errno;
     }
-    if (geteuid() == 0) static_cast<void>(fchown(fd, access.owner, access.group));
+    if (geteuid() == 0 && fchown(fd, access.owner, access.group) != 0) {
+      // A file system that keeps no owners (FAT, some shares) refuses;
+      // there the side files are everyone's anyway.
+    }
     struct stat info {};
     mode_t mode = access.mode & 0666;
     if (fstat(fd, &info) == 0) mode &= ~ForbiddenWriteBits(mode, info.st_gid, access);

@@ -38,10 +38,22 @@ bool SameFile(const std::string& a, const std::string& b) {
   return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
+// The name a path stands for, its folder resolved through any link.
+std::filesystem::path NameOf(const std::string& path) {
+  std::error_code error;
+  const std::filesystem::path name = std::filesystem::weakly_canonical(path, error);
+  return error ? std::filesystem::absolute(path).lexically_normal() : name;
+}
+
 bool IsFileOrAnEngineSideFile(const std::string& output, const std::string& path) {
   if (SameFile(output, path)) return true;
+  // A side file that does not exist yet is made, and at the last close
+  // removed, by the engine: an output under its name would be lost.
+  const std::filesystem::path outputName = NameOf(output);
+  const std::filesystem::path fileName = NameOf(path);
   for (const char* suffix : SideFileSuffixes) {
     if (SameFile(output, path + suffix)) return true;
+    if (outputName == std::filesystem::path(fileName.string() + suffix)) return true;
   }
   return false;
 }

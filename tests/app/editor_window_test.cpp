@@ -16,6 +16,7 @@
 #include "app/number_edit.h"
 #include "app/tab_edit.h"
 #include "tests/app/window_fixture.h"
+#include "tests/support/run_program.h"
 
 namespace {
 
@@ -167,6 +168,24 @@ TEST_F(WindowTest, EveryCommandHasItsItemOrButton) {
   EXPECT_EQ(buttons.size(), buttonRows) << "a button without a row";
   // The Error Number field shares its id with the menu's Close.
   EXPECT_EQ(FindCommandRow(rows, CommandSource::Button, C::NumberEdit), nullptr);
+}
+
+// vellumcraft(1), as man shows it, gives each item of the Records menu a
+// paragraph of its own, and man finds nothing wrong in the page.
+TEST_F(WindowTest, TheManualDescribesEveryRecordsMenuItem) {
+  const std::string man = testsupport::FindOnPath("man");
+  if (man.empty()) GTEST_SKIP() << "no man here (package man-db)";
+  const testsupport::ProgramResult shown = testsupport::RunProgram(
+      {man, "--warnings", "-l", VELLUMCRAFT_MANUAL}, "",
+      testsupport::ChildSetting{{"MANWIDTH=200", "LC_ALL=C.UTF-8"}, false, ""});
+  ASSERT_EQ(shown.exitStatus, 0) << shown.err;
+  EXPECT_EQ(shown.err, "");
+  QMenu* records = Window().menuBar()->actions()[2]->menu();
+  ASSERT_NE(records, nullptr);
+  for (const QAction* item : records->actions()) {
+    const std::string name = item->text().remove('&').toStdString();
+    EXPECT_NE(shown.out.find("\n       " + name), std::string::npos) << name << "\n" << shown.out;
+  }
 }
 
 TEST_F(WindowTest, TabAndShiftTabGoRoundTheWholeOrder) {

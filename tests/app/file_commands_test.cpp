@@ -62,7 +62,7 @@ class FileCommands : public WindowTest {
   void ExpectFailedFile() {
     EXPECT_FALSE(Window().FileOpen());
     ASSERT_NE(Window().File(), nullptr);
-    EXPECT_NE(Window().File()->GetStatus(), 0);
+    EXPECT_NE(Window().File()->GetStatus(), BTR_SUCCESS);
   }
   void ExpectOpenFile(const std::string& path) {
     EXPECT_TRUE(Window().FileOpen());
@@ -107,7 +107,7 @@ TEST_F(FileCommands, OpenOpensAnExistingFile) {
 TEST_F(FileCommands, OpenOfAFileTheUserMayNotWriteSaysSoOnce) {
   testsupport::SharedDir shared;
   const std::string path = shared.File("READONLY.ERR");
-  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   testsupport::ScopedUnprivilegedUser unprivileged;
   ASSERT_TRUE(unprivileged.Holds());
@@ -188,7 +188,7 @@ TEST_F(FileCommands, NewOnAnExistingFileFailsAndLeavesItAlone) {
             "Btrieve Opcode # 14 - Create file\r\n",
             "BTRIEVE IO ERROR", ReportStyle);
   ExpectFailedFile();
-  EXPECT_EQ(Window().File()->GetStatus(), 59);
+  EXPECT_EQ(Window().File()->GetStatus(), BTR_FILE_EXISTS);
   EXPECT_EQ(FileBytes(path_), before);
 
   // Failed file: New works again, without "Please close the current file.".
@@ -226,7 +226,7 @@ TEST_F(FileCommands, OpenOfAFileOfAnotherLayoutIsRefusedWithWhatMakesItAnother) 
     SCOPED_TRACE(row.title);
     platform_.ClearBoxes();
     const std::string foreign = dir_.File(std::string(row.title) + ".ERR");
-    ASSERT_EQ(testsupport::Create(foreign, testsupport::CreateBuffer(row.spec)), 0);
+    ASSERT_EQ(testsupport::Create(foreign, testsupport::CreateBuffer(row.spec)), BTR_SUCCESS);
     const std::string before = FileBytes(foreign);
     platform_.Answer(platform::IDOK);
     Open(foreign);
@@ -235,7 +235,7 @@ TEST_F(FileCommands, OpenOfAFileOfAnotherLayoutIsRefusedWithWhatMakesItAnother) 
               InformationStyle);
     ExpectNoFile();
     EXPECT_EQ(FileBytes(foreign), before);
-    EXPECT_EQ(apptest::ExclusiveOpenStatus(foreign), 0) << "closed again";
+    EXPECT_EQ(apptest::ExclusiveOpenStatus(foreign), BTR_SUCCESS) << "closed again";
   }
   // The window goes on with a file of the right layout.
   New(path_);
@@ -267,7 +267,7 @@ TEST_F(FileCommands, CloseOfAnOpenFile) {
   New(path_);
   Close();
   ExpectNoFile();
-  EXPECT_EQ(apptest::ExclusiveOpenStatus(path_), 0) << "the file is closed";
+  EXPECT_EQ(apptest::ExclusiveOpenStatus(path_), BTR_SUCCESS) << "the file is closed";
   platform_.Answer(platform::IDOK);
   platform_.Answer(platform::IDOK);
   Window().LoadCommand();
@@ -286,7 +286,7 @@ std::int16_t CloseFailsWhileAsked(std::uint16_t operation, void* positionBlock, 
                                   std::uint8_t keyLength, std::int8_t keyNumber) {
   if (operation == BTR_OP_CLOSE && closeFailures > 0) {
     --closeFailures;
-    return 2;
+    return BTR_IO_ERROR;
   }
   return BTRCALL(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
 }
@@ -347,9 +347,9 @@ TEST_F(FileCommands, TheNumberFieldsNotificationIsNotTheMenusClose) {
 
 TEST_F(FileCommands, DestroyingTheWindowClosesTheFile) {
   New(path_);
-  EXPECT_NE(apptest::ExclusiveOpenStatus(path_), 0) << "the window has it open";
+  EXPECT_NE(apptest::ExclusiveOpenStatus(path_), BTR_SUCCESS) << "the window has it open";
   window_.reset();
-  EXPECT_EQ(apptest::ExclusiveOpenStatus(path_), 0);
+  EXPECT_EQ(apptest::ExclusiveOpenStatus(path_), BTR_SUCCESS);
 }
 
 }  // namespace

@@ -2,14 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include "recman/btrcall.h"
+
 namespace apptest {
 
 std::vector<RecordBytes> ReadRecords(const std::string& path) {
   testsupport::EngineFile file;
   std::vector<RecordBytes> records;
   const std::int16_t opened = file.Open(path);
-  EXPECT_EQ(opened, 0) << path;
-  if (opened != 0) return records;
+  EXPECT_EQ(opened, BTR_SUCCESS) << path;
+  if (opened != BTR_SUCCESS) return records;
   const std::int16_t status = file.ForEachRecord([&](std::span<const std::uint8_t> record) {
     records.emplace_back(record.begin(), record.end());
     return true;
@@ -20,8 +22,8 @@ std::vector<RecordBytes> ReadRecords(const std::string& path) {
 
 void InsertRaw(const std::string& path, const RecordBytes& record) {
   testsupport::EngineFile file;
-  ASSERT_EQ(file.Open(path), 0) << path;
-  ASSERT_EQ(file.InsertRecord(record), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS) << path;
+  ASSERT_EQ(file.InsertRecord(record), BTR_SUCCESS);
 }
 
 std::int16_t ExclusiveOpenStatus(const std::string& path) {

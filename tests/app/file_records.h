@@ -21,7 +21,7 @@ std::vector<RecordBytes> ReadRecords(const std::string& path);
 // Stores raw bytes as a record, as another program might have.
 void InsertRaw(const std::string& path, const RecordBytes& record);
 
-// The status of an exclusive open: 0 once nobody else has the file open.
+// The status of an exclusive open: BTR_SUCCESS once nobody else has it open.
 std::int16_t ExclusiveOpenStatus(const std::string& path);
 
 }  // namespace apptest

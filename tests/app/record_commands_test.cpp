@@ -148,10 +148,10 @@ TEST_F(RecordCommands, ASaveOverAnotherEditorsEarlierSaveIsRefusedAndTheFormKept
   Load("800");
   {
     testsupport::EngineFile other;
-    ASSERT_EQ(other.Open(path_), 0);
+    ASSERT_EQ(other.Open(path_), BTR_SUCCESS);
     std::int16_t number = 800;
-    ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
-    ASSERT_EQ(other.UpdateRecord(RecordOf(800, "eight hundred", "the other's text")), 0);
+    ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
+    ASSERT_EQ(other.UpdateRecord(RecordOf(800, "eight hundred", "the other's text")), BTR_SUCCESS);
   }
   FocusControl(C::TextEdit);
   Window().TextField()->selectAll();
@@ -186,7 +186,7 @@ std::int16_t InsertFailsWhileAsked(std::uint16_t operation, void* positionBlock,
                                    std::uint8_t keyLength, std::int8_t keyNumber) {
   if (operation == BTR_OP_INSERT && insertFailures > 0) {
     --insertFailures;
-    return 18;
+    return BTR_DISK_FULL;
   }
   return BTRCALL(operation, positionBlock, dataBuffer, dataLength, keyBuffer, keyLength, keyNumber);
 }

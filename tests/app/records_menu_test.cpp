@@ -12,6 +12,7 @@
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "app/text_prompt.h"
+#include "recman/btrcall.h"
 #include "tests/app/file_records.h"
 #include "tests/app/window_fixture.h"
 #include "tests/support/run_program.h"
@@ -61,7 +62,7 @@ class RecordsMenu : public WindowTest {
 
   // A file with records 3, 10, 12 and 400, opened in the window.
   void OpenFileOfRecords() {
-    ASSERT_EQ(testsupport::CreateErrorFile(path_), 0);
+    ASSERT_EQ(testsupport::CreateErrorFile(path_), BTR_SUCCESS);
     apptest::InsertRaw(path_, apptest::RecordOf(10, "Disk full", "The disk has no room left."));
     apptest::InsertRaw(path_, apptest::RecordOf(3, "Key not found", "No record has that key."));
     apptest::InsertRaw(path_, apptest::RecordOf(400, "DISQUE PLEIN", "Le disque est plein."));

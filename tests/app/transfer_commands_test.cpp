@@ -6,8 +6,10 @@
 #include <QProgressDialog>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/findings_window.h"
 #include "app/record_list_window.h"
@@ -132,34 +134,70 @@ TEST_F(Transfer, EachCommandNeedsAnOpenFile) {
 }
 
 // Every writable format of the registry is offered, and each export holds
-// exactly the bytes errfile export writes to a file of the same name.
+// exactly the bytes errfile export writes to files of the same names (a
+// format of two files both), tells the names it changed as errfile does,
+// or refuses the records errfile refuses and writes nothing.
 TEST_F(Transfer, ExportWritesWhatErrfileExportWrites) {
   InsertRecords();
   Open();
   const std::vector<const Format*> formats = FormatsThat(true);
-  std::filesystem::create_directories(dir_.Path() / "editor");
-  std::filesystem::create_directories(dir_.Path() / "errfile");
+  bool refusedOne = false;
+  bool wroteTwoFiles = false;
   for (const Format* format : formats) {
     const std::string name = "out." + std::string(format->Extensions.front());
-    const std::string ours = (dir_.Path() / "editor" / name).string();
-    const std::string theirs = (dir_.Path() / "errfile" / name).string();
+    const std::filesystem::path ours = dir_.Path() / "editor" / format->Name;
+    const std::filesystem::path theirs = dir_.Path() / "errfile" / format->Name;
+    std::filesystem::create_directories(ours);
+    std::filesystem::create_directories(theirs);
+    const testsupport::ProgramResult run =
+        Errfile({"export", path_, "-o", (theirs / name).string()});
+    ASSERT_TRUE(run.exitStatus == 0 || run.exitStatus == 3) << format->Name << ": " << run.err;
+    std::vector<std::string> told;
+    std::istringstream lines(run.err);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind("errfile: nothing was written", 0) != 0) told.push_back(line.substr(9));
+
     platform_.ClearBoxes();
-    // A C header tells the names it had to change.
-    if (format->Name == "c-header") platform_.Answer(platform::IDOK);
-    Export(ours);
-    const testsupport::ProgramResult run = Errfile({"export", path_, "-o", theirs});
-    ASSERT_EQ(run.exitStatus, 0) << run.err;
-    const std::string written = testsupport::ReadAll(ours);
-    EXPECT_FALSE(written.empty()) << format->Name;
-    EXPECT_EQ(written, testsupport::ReadAll(theirs)) << format->Name;
-    if (format->Name == "c-header") {
-      ASSERT_EQ(platform_.Boxes().size(), 1u);
-      EXPECT_NE(platform_.Boxes()[0].text.find("renamed 12: \"Bad name!\""), std::string::npos)
-          << platform_.Boxes()[0].text;
-    } else {
-      EXPECT_TRUE(platform_.Boxes().empty()) << format->Name;
+    if (!told.empty()) platform_.Answer(platform::IDOK);
+    Export((ours / name).string());
+    std::vector<std::string> shown;
+    if (!platform_.Boxes().empty()) {
+      std::istringstream box(platform_.Boxes()[0].text);
+      std::string heading;
+      std::getline(box, heading);
+      EXPECT_EQ(heading, run.exitStatus == 0
+                             ? "The export is written; what had to change:"
+                             : "Nothing was exported: " + std::string(format->Description) +
+                                   " cannot hold every record.");
+      for (std::string line; std::getline(box, line);)
+        shown.push_back(line);
     }
+    EXPECT_EQ(shown, told) << format->Name;
+    // What errfile wrote, file by file, and nothing else.
+    std::vector<std::string> written;
+    for (const auto& entry : std::filesystem::directory_iterator(theirs)) {
+      const std::string file = entry.path().filename().string();
+      written.push_back(file);
+      EXPECT_EQ(testsupport::ReadAll((ours / file).string()), testsupport::ReadAll(entry.path()))
+          << format->Name << ": " << file;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(ours),
+                            std::filesystem::directory_iterator{}),
+              static_cast<long>(written.size()))
+        << format->Name;
+    refusedOne = refusedOne || run.exitStatus == 3;
+    wroteTwoFiles = wroteTwoFiles || written.size() == 2;
   }
+  // The records above exercise every path, as long as the registry holds
+  // such formats.
+  const bool refusing = std::any_of(formats.begin(), formats.end(), [](const Format* format) {
+    return format->LowestNumber > INT16_MIN;
+  });
+  const bool twoFiles = std::any_of(formats.begin(), formats.end(),
+                                    [](const Format* format) { return format->WritesTwoFiles(); });
+  EXPECT_EQ(refusedOne, refusing);
+  EXPECT_EQ(wroteTwoFiles, twoFiles);
+
   ASSERT_EQ(chooser_->TypedCalls().size(), formats.size());
   const auto& call = chooser_->TypedCalls()[0];
   EXPECT_EQ(call.caption, "Export");
@@ -167,10 +205,6 @@ TEST_F(Transfer, ExportWritesWhatErrfileExportWrites) {
   EXPECT_EQ(call.initialText.toStdString(),
             "BTRIEVE." + std::string(formats.front()->Extensions.front()));
   ExpectTypesOf(formats, call.types);
-  // Nothing is left beside the outputs, and the form's file keeps its place.
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path() / "editor"),
-                          std::filesystem::directory_iterator{}),
-            static_cast<long>(formats.size()));
 }
 
 // The format is the name's extension when it names one, else the type
@@ -267,20 +301,44 @@ TEST_F(Transfer, ImportAsksThenWritesWhatErrfileImportWrites) {
   ExpectTypesOf(FormatsThat(false), call.types);
 }
 
-// Every readable format, by the name's extension or by the type chosen.
+// Every readable format, as errfile writes it, is taken by its extension
+// and stores what errfile import stores from it; by the type chosen too.
 TEST_F(Transfer, ImportReadsEveryReadableFormat) {
+  const std::string from = dir_.File("FROM.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(from), 0);
+  apptest::InsertRaw(from, RecordOf(5, "FIVE", "the fifth, \"quoted\""));
+  apptest::InsertRaw(from, RecordOf(6, "Caf\xE9", "5 \x80"));
   Open();
-  const std::string json = dir_.File("in.json");
-  testsupport::WriteAll(json, "[{\"number\": 5, \"name\": \"five\", \"text\": \"from JSON\"}]\n");
-  const std::string jsonAsText = dir_.File("in.txt");
-  testsupport::WriteAll(jsonAsText, "[{\"number\": 6, \"name\": \"six\", \"text\": \"typed\"}]\n");
   const std::vector<const Format*> formats = FormatsThat(false);
-  platform_.Answer(platform::IDYES);
-  Import(json);
+  for (const Format* format : formats) {
+    const std::string input = dir_.File("in." + std::string(format->Extensions.front()));
+    const testsupport::ProgramResult exported = Errfile({"export", from, "-o", input});
+    ASSERT_EQ(exported.exitStatus, 0) << exported.err;
+    const std::string before = dir_.File("BEFORE.ERR");
+    std::filesystem::remove(before);
+    std::filesystem::copy_file(path_, before);
+    const std::string copy = dir_.File("COPY.ERR");
+    std::filesystem::remove(copy);
+    std::filesystem::copy_file(before, copy);
+    const testsupport::ProgramResult imported = Errfile({"import", copy, input, "--replace"});
+    ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+
+    platform_.ClearBoxes();
+    platform_.Answer(platform::IDYES);
+    // What the reader tells comes after, as errfile says it after.
+    if (!imported.err.empty()) platform_.Answer(platform::IDOK);
+    Import(input);
+    EXPECT_EQ(ReadRecords(path_), ReadRecords(copy)) << format->Name;
+    EXPECT_EQ(platform_.Boxes().size(), imported.err.empty() ? 1u : 2u) << format->Name;
+  }
+  EXPECT_EQ(Numbers(path_), (std::vector<std::int16_t>{5, 6}));
+
+  const std::string jsonAsText = dir_.File("in.txt");
+  testsupport::WriteAll(jsonAsText,
+                        "[{\"number\": 7, \"name\": \"seven\", \"text\": \"typed\"}]\n");
   platform_.Answer(platform::IDYES);
   Import(jsonAsText, IndexOf(formats, "json"));
-  EXPECT_EQ(ReadRecords(path_), (std::vector<RecordBytes>{RecordOf(5, "five", "from JSON"),
-                                                          RecordOf(6, "six", "typed")}));
+  EXPECT_EQ(ReadRecords(path_).back(), RecordOf(7, "seven", "typed"));
   // A format that is only written is refused by name.
   const std::string header = dir_.File("in.h");
   testsupport::WriteAll(header, "#define X 1\n");

@@ -8,9 +8,11 @@
 #include <filesystem>
 #include <thread>
 
+#include "recman/btrcall.h"
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
 #include "tests/e2e/x_session.h"
+#include "tests/recman/child_answer.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
@@ -163,7 +165,7 @@ TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
 // record shown first into the form, Esc closes it.
 TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
   const std::string file = dir_.File("BTRIEVE.ERR");
-  ASSERT_EQ(testsupport::CreateErrorFile(file), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(file), BTR_SUCCESS);
   apptest::InsertRaw(file, apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"));
   apptest::InsertRaw(file, apptest::RecordOf(18, "DISK_FULL", "The disk is full"));
   apptest::InsertRaw(file, apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found"));
@@ -384,9 +386,10 @@ TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   const std::string file = dir_.File("BTRIEVE.ERR");
   LineChild holder(RECMAN_TEST_CHILD, {file}, testsupport::ChildSetting::Adding({}),
                    testsupport::ChildEnd::CloseInput);
-  ASSERT_EQ(holder.Ask("open", 10000), "0");
-  ASSERT_EQ(holder.Ask("begin", 10000), "0");
-  ASSERT_EQ(holder.Ask("insert 5", 10000), "0");  // the file's write lock, until the end
+  ASSERT_EQ(holder.Ask("open", 10000), recmantest::ChildAnswer(BTR_SUCCESS));
+  ASSERT_EQ(holder.Ask("begin", 10000), recmantest::ChildAnswer(BTR_SUCCESS));
+  ASSERT_EQ(holder.Ask("insert 5", 10000),
+            recmantest::ChildAnswer(BTR_SUCCESS));  // the file's write lock, until the end
 
   desktop_.Keys({"Tab"});
   desktop_.Type("12");
@@ -397,7 +400,7 @@ TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   ASSERT_TRUE(desktop_.Screenshot(*window, picture));
   EXPECT_GT(desktop_.Variety(picture), 0.05) << "the window was not drawn again in the pause";
 
-  ASSERT_EQ(holder.Ask("end", 10000), "0");
+  ASSERT_EQ(holder.Ask("end", 10000), recmantest::ChildAnswer(BTR_SUCCESS));
   // The next attempt, at most 5 s on, saves.
   for (int i = 0; i < 100 && apptest::ReadRecords(file).size() < 2; ++i)
     std::this_thread::sleep_for(100ms);
@@ -409,8 +412,9 @@ TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   EXPECT_EQ(program->WaitFor(20000), 0);
 }
 
-// Neither a display nor a platform to fall back to: the first line says
-// what is missing, before the toolkit's own account, and the end is 255.
+// Neither a display nor a platform to fall back to: the program's one
+// line says what is missing, no account of the toolkit's follows it (its
+// advice to reinstall would mislead), and the end is 255.
 TEST_F(EditorEndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWith255) {
   const struct {
     std::vector<std::string> environment;
@@ -429,6 +433,8 @@ TEST_F(EditorEndToEnd, WithoutADisplayTheProgramSaysWhyAndEndsWith255) {
         {Program()}, "", testsupport::ChildSetting::Exactly(environment, dir_.Path().string()));
     EXPECT_EQ(run.exitStatus, 255);
     EXPECT_EQ(run.err.substr(0, run.err.find(';')), row.firstLine) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    EXPECT_EQ(run.err.find("Reinstalling"), std::string::npos) << run.err;
   }
 }
 

@@ -19,21 +19,10 @@ std::string Trimmed(std::string text) {
 }  // namespace
 
 XDesktop::XDesktop() : xdotool_(testsupport::FindOnPath("xdotool")) {
-  const std::string xvfb = testsupport::FindOnPath("Xvfb");
-  if (xvfb.empty() || xdotool_.empty()) return;
-  try {
-    // Xvfb picks a free display and writes its number to its output.
-    server_ = std::make_unique<testsupport::LineChild>(
-        xvfb,
-        std::vector<std::string>{"-displayfd", "1", "-screen", "0", "1024x768x24", "-nolisten",
-                                 "tcp"},
-        testsupport::ChildSetting::Exactly({"PATH=/usr/bin:/bin"}),
-        testsupport::ChildEnd::Terminate);
-  } catch (const std::runtime_error&) {
-    return;
-  }
-  const std::optional<std::string> number = server_->ReadLine(20000);
-  if (number && !number->empty()) display_ = ":" + *number;
+  // Without xdotool there is no input to make: no display either.
+  if (xdotool_.empty()) return;
+  server_ = std::make_unique<testsupport::VirtualDisplay>();
+  display_ = server_->Name();
 }
 
 testsupport::ChildSetting XDesktop::OnDisplay() const {

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/line_child.h"
+#include "tests/support/spawn_arguments.h"
+#include "tests/support/virtual_display.h"
 
 namespace e2e {
 
@@ -16,7 +17,7 @@ class XDesktop {
  public:
   // Starts a fresh Xvfb on a display number the server picks itself.
   XDesktop();
-  bool Running() const { return !display_.empty(); }
+  bool Running() const { return server_ && server_->Running(); }
   // ":N"
   const std::string& Display() const { return display_; }
 
@@ -59,7 +60,7 @@ class XDesktop {
   testsupport::ChildSetting OnDisplay() const;
   std::string Tool(const std::vector<std::string>& args);
 
-  std::unique_ptr<testsupport::LineChild> server_;
+  std::unique_ptr<testsupport::VirtualDisplay> server_;
   std::string display_;
   std::string xdotool_;
   int keyDelayMs_ = 80;

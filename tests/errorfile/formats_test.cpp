@@ -111,26 +111,58 @@ TEST(CHeaderFormat, IdentifiersFromNames) {
   const struct {
     const char* name;
     int number;
+    const char* prefix;
     const char* id;
   } rows[] = {
-      {"KEY_NOT_FOUND", 4, "KEY_NOT_FOUND"},
-      {"Key not found!", 4, "Key_not_found_"},
-      {"2nd try", 7, "E2nd_try"},
-      {"_hidden", 8, "E_hidden"},
-      {"", 9, "ERROR_9"},
-      {"***", -3, "ERROR_M3"},
-      {"caf\xC3\xA9", 1, "caf_"},
-      {"int", 2, "int_"},
+      {"KEY_NOT_FOUND", 4, "", "KEY_NOT_FOUND"},
+      {"Key not found!", 4, "", "Key_not_found_"},
+      {"2nd try", 7, "", "E_2nd_try"},
+      {"_hidden", 8, "", "E_hidden"},
+      {"", 9, "", "ERROR_9"},
+      {"***", -3, "", "ERROR_M3"},
+      {"caf\xC3\xA9", 1, "", "caf_"},
+      {"int", 2, "", "int_"},
       // C23's keywords too: the header must not change what they mean.
-      {"constexpr", 3, "constexpr_"},
-      {"nullptr", 4, "nullptr_"},
-      {"static_assert", 5, "static_assert_"},
-      {"thread_local", 6, "thread_local_"},
-      {"typeof", 7, "typeof_"},
-      {"typeof_unqual", 8, "typeof_unqual_"},
+      {"constexpr", 3, "", "constexpr_"},
+      {"typeof_unqual", 8, "", "typeof_unqual_"},
+      // C++'s words and alternative tokens cannot be macros there.
+      {"and", 1, "", "and_"},
+      {"class", 1, "", "class_"},
+      {"delete", 1, "", "delete_"},
+      {"bool", 1, "", "bool_"},
+      // The standard headers' macros and names.
+      {"EOF", 1, "", "EOF_"},
+      {"assert", 1, "", "assert_"},
+      {"NDEBUG", 1, "", "NDEBUG_"},
+      {"EINTR", 1, "", "EINTR_"},
+      {"EXIT_FAILURE", 1, "", "EXIT_FAILURE_"},
+      {"SIZE_MAX", 1, "", "SIZE_MAX_"},
+      {"malloc", 1, "", "malloc_"},
+      // The implementation's forms: a leading underscore, two in a row.
+      {"_Bool", 1, "", "E_Bool"},
+      {"__x", 1, "", "E_x"},
+      {"CAF__", 1, "", "CAF_"},
+      {"a__b", 1, "", "a_b"},
+      {"caf\xC3\xA9 !", 1, "", "caf_"},
+      // A prefix stands before every name and takes it out of the library's.
+      {"EOF", 1, "APP_", "APP_EOF"},
+      {"_hidden", 8, "APP_", "APP_hidden"},
+      {"2nd try", 7, "APP_", "APP_2nd_try"},
+      {"", 9, "APP_", "APP_ERROR_9"},
+      {"404", 9, "APP_", "APP_404"},
+      {"x", 1, "APP", "APPx"},
+      {"text", 1, "type", "typetext"},
+      {"name", 1, "type", "typename_"},
   };
   for (const auto& row : rows)
-    EXPECT_EQ(IdentifierFor(row.name, row.number), row.id) << row.name;
+    EXPECT_EQ(IdentifierFor(row.name, row.number, row.prefix), row.id) << row.name;
+}
+
+TEST(CHeaderFormat, APrefixIsTheStartOfAName) {
+  for (const char* fits : {"", "APP_", "app", "A1_b"})
+    EXPECT_FALSE(PrefixProblem(fits).has_value()) << fits;
+  for (const char* refused : {"_APP", "1APP", "A__B", "my-app", "caf\xC3\xA9", "A B"})
+    EXPECT_TRUE(PrefixProblem(refused).has_value()) << refused;
 }
 
 TEST(CHeaderFormat, CollisionsAreResolvedAndReported) {
@@ -158,10 +190,22 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     const char* path;
     const char* format;  // null: none
   } rows[] = {
-      {"out.csv", "csv"},     {"OUT.CSV", "csv"},           {"dir.d/x.Json", "json"},
-      {"OUT.JSON", "json"},   {"app_errors.h", "c-header"}, {"APP.H", "c-header"},
-      {"notes.txt", nullptr}, {"no-extension", nullptr},    {"dir.json/plain", nullptr},
+      {"out.csv", "csv"},
+      {"OUT.CSV", "csv"},
+      {"dir.d/x.Json", "json"},
+      {"OUT.JSON", "json"},
+      {"app_errors.h", "c-header"},
+      {"APP.H", "c-header"},
+      {"app_errors.c", "c-source"},
+      {"APP.C", "c-source"},
+      {"app.msg", "msg"},
+      {"APP.MC", "mc"},
+      {"notes.txt", nullptr},
+      {"no-extension", nullptr},
+      {"dir.json/plain", nullptr},
       {".csv", nullptr},
+      {"fr.po", "po"},
+      {"APP.POT", "pot"},
   };
   for (const auto& row : rows) {
     const Format* found = FormatForPath(row.path);
@@ -177,8 +221,22 @@ TEST(FormatRegistry, ByNameAndByExtensionInAnyCase) {
     EXPECT_TRUE(format.CanWrite());
   }
   EXPECT_EQ(FindFormat("CSV"), nullptr);
-  EXPECT_EQ(WritableFormatNames(), (std::vector<std::string>{"csv", "json", "c-header"}));
-  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json"}));
+  EXPECT_EQ(WritableFormatNames(), (std::vector<std::string>{"csv", "json", "c-header", "c-source",
+                                                             "msg", "mc", "pot", "po"}));
+  EXPECT_EQ(ReadableFormatNames(), (std::vector<std::string>{"csv", "json", "po"}));
+}
+
+// A format of two files puts its second beside the first.
+TEST(FormatRegistry, TheCompanionTakesTheFirstFilesNameAndItsOwnExtension) {
+  const struct {
+    const char* path;
+    const char* companion;
+  } rows[] = {
+      {"app_errors.c", "app_errors.h"}, {"out/app.C", "out/app.h"}, {"dir.d/app", "dir.d/app.h"},
+      {"out/.c", "out/.c.h"},           {"a.b.c", "a.b.h"},
+  };
+  for (const auto& row : rows)
+    EXPECT_EQ(CompanionPath(row.path, "h"), row.companion) << row.path;
 }
 
 // What a format's writer writes, its reader reads back as the same rows.
@@ -195,7 +253,7 @@ TEST(FormatRegistry, EveryReadableFormatReadsBackWhatItWrites) {
     writer->End(text);
     InputSource in(text);
     CollectedRows rows;
-    format.Read(in, rows);
+    format.Read(in, rows, {});
     ExpectSameRows(rows.rows, Sample);
     EXPECT_TRUE(notes.empty()) << format.Name;
   }

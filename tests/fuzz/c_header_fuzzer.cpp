@@ -1,9 +1,12 @@
-// errfile's C header of any records a file may hold, read as a C compiler
-// reads it (tests/fuzz/c_header_reading.h): one #define a record, in the
-// file's order, each with the record's number as its value and a name that
-// is an identifier, no keyword and no other record's; a name that is such
-// an identifier already is kept, every other change is told; a text's
-// comment ends where the writer ends it and holds the text, escapes undone.
+// errfile's C header of any records a file may hold, with any prefix that
+// can start a name, read as a C compiler reads it
+// (tests/fuzz/c_header_reading.h): one #define a record, in the file's
+// order, each with the record's number as its value and a name that starts
+// with the prefix, is an identifier, no keyword, nothing C, C++ or the
+// standard headers give a meaning and no other record's; a prefixed name
+// that is such an identifier already is kept, every other change is told;
+// a text's comment ends where the writer ends it and holds the text,
+// escapes undone.
 // With FUZZ_C_COMPILER set (cc, clang, ...) each header is also compiled,
 // included twice, with a static assertion of every value: a slower run.
 #include <fcntl.h>
@@ -12,6 +15,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +41,7 @@ std::string WithoutBlanks(std::string text) {
 }
 
 void CheckDefines(const fuzzsupport::HeaderReading& reading, const std::vector<Message>& messages,
-                  const CHeader& header) {
+                  const std::string& prefix, const CHeader& header) {
   FUZZ_CHECK(fuzzsupport::IsCIdentifier(reading.guard));
   FUZZ_CHECK(!fuzzsupport::IsCKeywordOrReserved(reading.guard));
   FUZZ_CHECK(reading.defines.size() == messages.size());
@@ -49,12 +53,18 @@ void CheckDefines(const fuzzsupport::HeaderReading& reading, const std::vector<M
     FUZZ_CHECK(define.value == message.Number);
     FUZZ_CHECK(fuzzsupport::IsCIdentifier(define.name));
     FUZZ_CHECK(!fuzzsupport::IsCKeywordOrReserved(define.name));
-    const bool fit = fuzzsupport::IsCIdentifier(message.Name) &&
-                     !fuzzsupport::IsCKeywordOrReserved(message.Name) &&
-                     used.count(message.Name) == 0;
-    if (fit) FUZZ_CHECK(define.name == message.Name);
+    FUZZ_CHECK(!IsReservedInC(define.name));
+    FUZZ_CHECK(define.name.starts_with(prefix));
+    const std::string wanted = prefix + message.Name;
+    const bool named = std::any_of(message.Name.begin(), message.Name.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c));
+    });
+    const bool fit = named && fuzzsupport::IsCIdentifier(wanted) &&
+                     !fuzzsupport::IsCKeywordOrReserved(wanted) && !IsReservedInC(wanted) &&
+                     used.count(wanted) == 0;
+    if (fit) FUZZ_CHECK(define.name == wanted);
     FUZZ_CHECK(used.insert(define.name).second);
-    if (define.name != message.Name) ++renamed;
+    if (define.name != wanted) ++renamed;
 
     if (message.Text.empty()) {
       FUZZ_CHECK(define.comments.empty());
@@ -119,18 +129,20 @@ void CheckCompiles(const char* compiler, const CHeader& header,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   FuzzedDataProvider provider(data, size);
   const std::string guardSource = provider.ConsumeRandomLengthString(40);
+  std::string prefix = provider.ConsumeRandomLengthString(12);
+  if (PrefixProblem(prefix)) prefix.clear();
   const std::vector<ErrorRecord> records = fuzzsupport::FuzzedRecords(provider);
   std::vector<Message> messages;
   for (const ErrorRecord& record : records)
     messages.push_back(MessageOf(record));
 
-  const CHeader header = MakeCHeader(messages, guardSource);
+  const CHeader header = MakeCHeader(messages, guardSource, prefix);
   const fuzzsupport::HeaderReading reading = fuzzsupport::ReadCHeader(header.Text);
   if (!reading.problem.empty()) {
     std::cerr << reading.problem << "\n--- the header:\n" << header.Text;
     FUZZ_CHECK(reading.problem.empty());
   }
-  CheckDefines(reading, messages, header);
+  CheckDefines(reading, messages, prefix, header);
   if (const char* compiler = std::getenv("FUZZ_C_COMPILER"))
     CheckCompiles(compiler, header, reading);
   return 0;

@@ -35,9 +35,10 @@ void RoundTrip(std::span<const std::uint8_t> buffer, const std::vector<std::uint
   const auto nameLength = static_cast<std::uint8_t>(name.size());
   const std::int16_t created =
       BTRCALL(BTR_OP_CREATE, block.data(), copy.data(), &length, name.data(), nameLength, 0);
-  FUZZ_CHECK(created == 0);
+  FUZZ_CHECK(created == BTR_SUCCESS);
   std::uint16_t none = 0;
-  FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
+  FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &none, name.data(), nameLength, 0) ==
+             BTR_SUCCESS);
   // Exactly the kept bytes fit; one fewer answers 22 with what fits.
   for (const std::size_t room : {stored.size(), stored.size() - 1}) {
     auto statistics = std::make_unique<std::uint8_t[]>(room);
@@ -50,7 +51,7 @@ void RoundTrip(std::span<const std::uint8_t> buffer, const std::vector<std::uint
     FUZZ_CHECK(statLength == room);
     FUZZ_CHECK(std::equal(statistics.get(), statistics.get() + room, stored.begin()));
   }
-  FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
+  FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == BTR_SUCCESS);
 }
 
 }  // namespace
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::copy_n(data, size, exact.get());
   const std::span<const std::uint8_t> buffer(exact.get(), size);
   const recman::ParsedDefinition parsed = recman::ParseDefinition(buffer);
-  if (parsed.status != 0) {
+  if (parsed.status != BTR_SUCCESS) {
     FUZZ_CHECK(Documented(parsed.status));
     return 0;
   }

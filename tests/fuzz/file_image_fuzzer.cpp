@@ -31,7 +31,7 @@ void Scan(std::array<std::uint8_t, 128>& block, std::int8_t key, std::uint16_t f
     const std::int16_t status = BTRCALL(operation, block.data(), record.data(), &length,
                                         keyBuffer.data(), keyBuffer.size(), key);
     FUZZ_CHECK(length <= record.size());
-    if (status != 0 && status != 22) return;
+    if (status != BTR_SUCCESS && status != BTR_DATA_BUFFER_TOO_SHORT) return;
     operation = next;
   }
 }
@@ -52,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint16_t none = 0;
   const std::int16_t opened = BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &none, name.data(),
                                       static_cast<std::uint8_t>(name.size()), -2);
-  if (opened == 0) {
+  if (opened == BTR_SUCCESS) {
     std::vector<std::uint8_t> statistics(665);
     auto length = static_cast<std::uint16_t>(statistics.size());
     std::array<std::uint8_t, 128> scratch{};
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       Scan(block, static_cast<std::int8_t>(k), 12, 6);
       Scan(block, static_cast<std::int8_t>(k), 13, 7);
     }
-    FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == 0);
+    FUZZ_CHECK(BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &none, nullptr, 0, 0) == BTR_SUCCESS);
   }
   std::array<char, 4096> report{};
   RecmanVerify(path.c_str(), report.data(), report.size());

@@ -96,13 +96,13 @@ class Session {
       std::array<std::uint8_t, 128> block{};
       auto length = static_cast<std::uint16_t>(buffer.size());
       FUZZ_CHECK(BTRCALL(BTR_OP_CREATE, block.data(), buffer.data(), &length, name.data(),
-                         static_cast<std::uint8_t>(name.size()), -1) == 0);
+                         static_cast<std::uint8_t>(name.size()), -1) == BTR_SUCCESS);
       return p;
     }();
     std::vector<std::uint8_t> name = fuzzsupport::NameKey(path);
     std::uint16_t none = 0;
     FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, block_.data(), nullptr, &none, name.data(),
-                       static_cast<std::uint8_t>(name.size()), 0) == 0);
+                       static_cast<std::uint8_t>(name.size()), 0) == BTR_SUCCESS);
   }
   ~Session() {
     std::uint16_t none = 0;
@@ -132,7 +132,7 @@ void ExpectRead(const Model& model, std::optional<long> id, std::int16_t status,
     FUZZ_CHECK(status == missing);
     return;
   }
-  FUZZ_CHECK(status == 0);
+  FUZZ_CHECK(status == BTR_SUCCESS);
   FUZZ_CHECK(record == model.records.at(*id).Bytes());
 }
 
@@ -204,9 +204,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool forward = op % 9 == 5;
         const std::int16_t status = session.Call(forward ? 6 : 7, record, path, key);
         if (!model.positioned) {
-          FUZZ_CHECK(status == 8);
+          FUZZ_CHECK(status == BTR_INVALID_POSITIONING);
         } else if (model.path != path) {
-          FUZZ_CHECK(status == 7);
+          FUZZ_CHECK(status == BTR_DIFFERENT_KEY_NUMBER);
         } else {
           const auto found = model.Seek(path, forward, Model::Order(path, model.at, model.atId));
           ExpectRead(model, found, status, record, 9);
@@ -223,11 +223,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         record = r.Bytes();
         const std::int16_t status = session.Call(BTR_OP_UPDATE, record, path, key);
         if (!model.current) {
-          FUZZ_CHECK(status == 8);
+          FUZZ_CHECK(status == BTR_INVALID_POSITIONING);
         } else if (r.k0 != model.records.at(model.atId).k0) {
-          FUZZ_CHECK(status == 10);
+          FUZZ_CHECK(status == BTR_KEY_NOT_MODIFIABLE);
         } else {
-          FUZZ_CHECK(status == 0);
+          FUZZ_CHECK(status == BTR_SUCCESS);
           model.records[model.atId] = r;
           Land(model, path, model.atId);
         }
@@ -250,13 +250,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::uint8_t> record(RecordSize, 0);
     std::array<std::uint8_t, 2> key{};
     const std::int16_t status = session.Call(BTR_OP_GET_FIRST, record, 0, key);
-    if (status == 9) break;
-    FUZZ_CHECK(status == 0);
+    if (status == BTR_END_OF_FILE) break;
+    FUZZ_CHECK(status == BTR_SUCCESS);
     bool known = false;
     for (const auto& [id, r] : model.records)
       known = known || r.Bytes() == record;
     FUZZ_CHECK(known);
-    FUZZ_CHECK(session.Call(BTR_OP_DELETE, record, 0, key) == 0);
+    FUZZ_CHECK(session.Call(BTR_OP_DELETE, record, 0, key) == BTR_SUCCESS);
     ++deleted;
   }
   FUZZ_CHECK(deleted == model.records.size());

@@ -54,10 +54,10 @@ std::vector<OpenedFile>& Files() {
       auto length = static_cast<std::uint16_t>(buffer.size());
       const auto nameLength = static_cast<std::uint8_t>(name.size());
       FUZZ_CHECK(BTRCALL(BTR_OP_CREATE, file.block.data(), buffer.data(), &length, name.data(),
-                         nameLength, -1) == 0);
+                         nameLength, -1) == BTR_SUCCESS);
       std::uint16_t none = 0;
-      FUZZ_CHECK(
-          BTRCALL(BTR_OP_OPEN, file.block.data(), nullptr, &none, name.data(), nameLength, 0) == 0);
+      FUZZ_CHECK(BTRCALL(BTR_OP_OPEN, file.block.data(), nullptr, &none, name.data(), nameLength,
+                         0) == BTR_SUCCESS);
       for (std::uint8_t k = 0; k < 3; ++k) {
         std::vector<std::uint8_t> record(static_cast<std::size_t>(buffer[0] | (buffer[1] << 8)), 0);
         record[0] = k;
@@ -65,7 +65,7 @@ std::vector<OpenedFile>& Files() {
         auto recordLength = static_cast<std::uint16_t>(record.size());
         std::array<std::uint8_t, 255> key{};
         FUZZ_CHECK(BTRCALL(BTR_OP_INSERT, file.block.data(), record.data(), &recordLength,
-                           key.data(), static_cast<std::uint8_t>(key.size()), 0) == 0);
+                           key.data(), static_cast<std::uint8_t>(key.size()), 0) == BTR_SUCCESS);
       }
       file.statisticsLength = static_cast<std::uint16_t>(buffer.size());
       opened.push_back(file);
@@ -102,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(length == given);  // key-only reads leave the data alone
   } else {
     FUZZ_CHECK(length <= given);
-    if (status == 22) FUZZ_CHECK(length == given);
+    if (status == BTR_DATA_BUFFER_TOO_SHORT) FUZZ_CHECK(length == given);
   }
   return 0;
 }

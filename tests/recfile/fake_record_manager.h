@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "recfile/record_manager.h"
+#include "recman/btrcall.h"
 
 namespace recfiletest {
 
@@ -29,7 +30,7 @@ struct RecordedCall {
 };
 
 struct ScriptedAnswer {
-  std::int16_t Status = 0;
+  std::int16_t Status = BTR_SUCCESS;
   // Written to the data buffer, at most the data length handed in (the
   // close word: always its two bytes, as a careless engine could).
   std::vector<std::uint8_t> Data;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "recman/btrcall.h"
 #include "tests/recfile/record_file_fixture.h"
 #include "tests/support/temp_dir.h"
 
@@ -72,7 +73,7 @@ TEST_F(RecfileLayout, EditorKeyAndItsCreateBuffer) {
   EXPECT_EQ(file.Segment(1), (KeySegment{1, 2, 0x0100, 1, 0, 0}));
 
   const LayoutSnapshot before(file);
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Create(0, 984, 1024, 0, -1);
   ASSERT_EQ(engine.Calls().size(), 1u);
   const RecordedCall& create = engine.Calls()[0];
@@ -106,7 +107,7 @@ TEST_F(RecfileLayout, TwoKeysWithSegments) {
   EXPECT_EQ(file.KeyBufferSize(), 10);
   EXPECT_EQ(file.Segment(2), (KeySegment{10, 6, 0x0002, 10, 0x20, 1}));
 
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Create(0x0001, 0x0102, 512, 7, 3);
   ASSERT_EQ(engine.Calls().size(), 1u);
   // Justification is the layer's own and never reaches the file.
@@ -127,7 +128,7 @@ TEST_F(RecfileLayout, UnfinishedLastKeyIsSentButNotCounted) {
   EXPECT_EQ(file.KeyBufferSize(), 2);
   EXPECT_EQ(file.PendingKeyLength(), 3);
   EXPECT_EQ(file.FirstSegment(1), 2);
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Create(0, 10, 512, 0, 0);
   const RecordedCall& create = engine.Calls().at(0);
   EXPECT_EQ(create.DataLengthIn, 48);
@@ -167,7 +168,7 @@ TEST_F(RecfileLayout, KeyLengthWrapsAt256) {
 
 TEST_F(RecfileLayout, CreateWithoutKeysSendsTheFileSpecificationOnly) {
   RecordFile file("EMPTY.DAT", &handler, nullptr, 0);
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Create(0, 100, 1024, 0, 0);
   const RecordedCall& create = engine.Calls().at(0);
   EXPECT_EQ(create.DataLengthIn, 16);
@@ -208,13 +209,13 @@ TEST_F(RecfileLayout, CollatingSequenceFile) {
     RecordFile file(dir.File("NEW.DAT"), &handler, nullptr, 0);
     file.AddKey(1, 2, 0, 1, 0, 0);
     file.SetAcsFileName(row.name);
-    scoped.Answer(0);
+    scoped.Answer(BTR_SUCCESS);
     file.Create(0, 10, 512, 0, 0);
     const RecordedCall& create = scoped.Calls().at(0);
     ASSERT_EQ(create.DataLengthIn, row.read ? 32 + 265 : 32) << row.name;
     EXPECT_EQ(Bytes(create.Data.begin() + 32, create.Data.end()), row.appended) << row.name;
     EXPECT_EQ(file.AcsFileName().View(), row.read ? "" : row.name) << row.name;
-    EXPECT_EQ(file.GetStatus(), 0);
+    EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
   }
 }
 
@@ -225,7 +226,7 @@ TEST_F(RecfileLayout, TwentyFourSegmentsAndACollatingSequenceFillTheBuffer) {
   for (std::uint16_t n = 1; n <= 24; ++n)
     file.AddKey(static_cast<std::uint16_t>(10 * n), 10, 0, 0, 0, 0);
   file.SetAcsFileName(dir.File("SEQ.ALT"));
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Create(0, 240, 4096, 0, 0);
   const RecordedCall& create = engine.Calls().at(0);
   ASSERT_EQ(create.DataLengthIn, RecordFile::SpecBufferSize);
@@ -238,9 +239,9 @@ TEST_F(RecfileLayout, RefusedCreateChangesOnlyTheStatus) {
   RecordFile file("EXISTS.ERR", &handler, nullptr, 0);
   file.AddKey(1, 2, 0x0100, 1, 0, 0);
   LayoutSnapshot expected(file);
-  engine.Answer(59);
+  engine.Answer(BTR_FILE_EXISTS);
   file.Create(0, 984, 1024, 0, -1);
-  EXPECT_EQ(file.GetStatus(), 59);
+  EXPECT_EQ(file.GetStatus(), BTR_FILE_EXISTS);
   EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{59, 14, ""}}));
   expected.status = 59;
   EXPECT_EQ(LayoutSnapshot(file), expected);

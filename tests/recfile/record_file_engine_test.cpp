@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "recfile/record_file.h"
+#include "recman/btrcall.h"
 #include "tests/recfile/recording_handler.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/file_bytes.h"
@@ -74,11 +75,11 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   auto file = NewFile();
   ASSERT_NE(file, nullptr);
   CreateEditorFile(*file);
-  ASSERT_EQ(file->GetStatus(), 0);
+  ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   EXPECT_FALSE(file->IsOpen());
 
   file->Open(0, "");
-  ASSERT_EQ(file->GetStatus(), 0);
+  ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   ASSERT_TRUE(file->IsOpen());
   EXPECT_EQ(file->RecordLength(), RecordLength);
   EXPECT_EQ(file->IndexCount(), 1);
@@ -90,11 +91,11 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   for (std::int16_t number : numbers) {
     Fill(*file, number, "NAME" + std::to_string(number), "text of " + std::to_string(number));
     file->Insert();
-    ASSERT_EQ(file->GetStatus(), 0) << number;
+    ASSERT_EQ(file->GetStatus(), BTR_SUCCESS) << number;
   }
 
   ReadEqual(*file, 7);
-  ASSERT_EQ(file->GetStatus(), 0);
+  ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   EXPECT_EQ(Number(), 7);
   EXPECT_EQ(Name(), "NAME7");
   EXPECT_EQ(Text(), "text of 7");
@@ -102,8 +103,9 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
 
   // The key-only read tells whether a number exists, quietly as Save does.
   file->SetReporting(false);
-  for (const auto& [number, status] :
-       {std::pair<std::int16_t, std::int16_t>{5000, 0}, {42, 4}, {-1, 0}}) {
+  for (const auto& [number, status] : {std::pair<std::int16_t, std::int16_t>{5000, BTR_SUCCESS},
+                                       {42, BTR_KEY_NOT_FOUND},
+                                       {-1, BTR_SUCCESS}}) {
     file->BuildKey({ValueBytes(number)});
     file->GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
     EXPECT_EQ(file->GetStatus(), status) << number;
@@ -114,37 +116,37 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   // Next and previous follow the signed order of the number.
   const std::vector<std::int16_t> ascending = {-32768, -300, -1, 0, 7, 5000, 32767};
   ReadEqual(*file, -32768);
-  ASSERT_EQ(file->GetStatus(), 0);
+  ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   std::vector<std::int16_t> seen = {Number()};
   for (;;) {
     file->GetRecord(BTR_OP_GET_NEXT, 0);
-    if (file->GetStatus() != 0) break;
+    if (file->GetStatus() != BTR_SUCCESS) break;
     seen.push_back(Number());
   }
-  EXPECT_EQ(file->GetStatus(), 9);
+  EXPECT_EQ(file->GetStatus(), BTR_END_OF_FILE);
   EXPECT_EQ(seen, ascending);
   ReadEqual(*file, 32767);
   seen = {Number()};
   for (;;) {
     file->GetRecord(BTR_OP_GET_PREVIOUS, 0);
-    if (file->GetStatus() != 0) break;
+    if (file->GetStatus() != BTR_SUCCESS) break;
     seen.push_back(Number());
   }
-  EXPECT_EQ(file->GetStatus(), 9);
+  EXPECT_EQ(file->GetStatus(), BTR_END_OF_FILE);
   EXPECT_EQ(seen, std::vector<std::int16_t>(ascending.rbegin(), ascending.rend()));
   EXPECT_EQ(reporter_.reports, (std::vector<HandledCall>{{9, 6, ""}, {9, 7, ""}}));
   reporter_.reports.clear();
 
   // Update in place, then one that would change the key.
   ReadEqual(*file, 0);
-  ASSERT_EQ(file->GetStatus(), 0);
+  ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   Fill(*file, 0, "ZERO", "changed text");
   file->Update();
-  EXPECT_EQ(file->GetStatus(), 0);
+  EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
   ReadEqual(*file, 7);
   Fill(*file, 8, "EIGHT", "moved");
   file->Update();
-  EXPECT_EQ(file->GetStatus(), 10);
+  EXPECT_EQ(file->GetStatus(), BTR_KEY_NOT_MODIFIABLE);
   ReadEqual(*file, 0);
   EXPECT_EQ(Name(), "ZERO");
   EXPECT_EQ(Text(), "changed text");
@@ -152,28 +154,28 @@ TEST_F(RecfileEngine, EditorFileFromStartToEnd) {
   EXPECT_EQ(Name(), "NAME7");
   file->SetReporting(false);
   ReadEqual(*file, 8);
-  EXPECT_EQ(file->GetStatus(), 4);
+  EXPECT_EQ(file->GetStatus(), BTR_KEY_NOT_FOUND);
   file->SetReporting(true);
 
   Fill(*file, -1, "AGAIN", "duplicate");
   file->Insert();
-  EXPECT_EQ(file->GetStatus(), 5);
+  EXPECT_EQ(file->GetStatus(), BTR_DUPLICATE_KEY);
   EXPECT_EQ(reporter_.reports, (std::vector<HandledCall>{{10, 3, ""}, {5, 2, ""}}));
 
   file->Close();
-  EXPECT_EQ(file->GetStatus(), 0);
+  EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
   EXPECT_FALSE(file->IsOpen());
   file.reset();
 
   // What was written is there for the next open.
   auto reopened = NewFile();
   reopened->Open(0, "");
-  ASSERT_EQ(reopened->GetStatus(), 0);
+  ASSERT_EQ(reopened->GetStatus(), BTR_SUCCESS);
   ReadEqual(*reopened, -1);
-  EXPECT_EQ(reopened->GetStatus(), 0);
+  EXPECT_EQ(reopened->GetStatus(), BTR_SUCCESS);
   EXPECT_EQ(Name(), "NAME-1");
   reopened->Close();
-  EXPECT_EQ(reopened->GetStatus(), 0);
+  EXPECT_EQ(reopened->GetStatus(), BTR_SUCCESS);
 }
 
 TEST_F(RecfileEngine, SecondCreateOnTheSamePathLeavesTheFileAsItWas) {
@@ -181,28 +183,28 @@ TEST_F(RecfileEngine, SecondCreateOnTheSamePathLeavesTheFileAsItWas) {
   {
     auto file = NewFile();
     CreateEditorFile(*file);
-    ASSERT_EQ(file->GetStatus(), 0);
+    ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
     file->Open(0, "");
-    ASSERT_EQ(file->GetStatus(), 0);
+    ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
     Fill(*file, 12, "TWELVE", "kept");
     file->Insert();
-    ASSERT_EQ(file->GetStatus(), 0);
+    ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
     file->Close();
-    ASSERT_EQ(file->GetStatus(), 0);
+    ASSERT_EQ(file->GetStatus(), BTR_SUCCESS);
   }
   const std::string before = testsupport::ReadAll(path_);
   ASSERT_FALSE(before.empty());
 
   auto again = NewFile();
   CreateEditorFile(*again);
-  EXPECT_EQ(again->GetStatus(), 59);
+  EXPECT_EQ(again->GetStatus(), BTR_FILE_EXISTS);
   EXPECT_EQ(reporter_.reports, (std::vector<HandledCall>{{59, 14, ""}}));
   EXPECT_EQ(testsupport::ReadAll(path_), before);
 
   again->Open(0, "");
-  ASSERT_EQ(again->GetStatus(), 0);
+  ASSERT_EQ(again->GetStatus(), BTR_SUCCESS);
   ReadEqual(*again, 12);
-  EXPECT_EQ(again->GetStatus(), 0);
+  EXPECT_EQ(again->GetStatus(), BTR_SUCCESS);
   EXPECT_EQ(Text(), "kept");
   again->Close();
 }

@@ -10,6 +10,7 @@
 
 #include "recfile/allocation.h"
 #include "recfile/record_file.h"
+#include "recman/btrcall.h"
 #include "tests/recfile/fake_record_manager.h"
 #include "tests/recfile/recording_handler.h"
 #include "tests/recfile/statistics_image.h"
@@ -28,10 +29,10 @@ class RecordFileTest : public testing::Test {
 
   // Scripts a successful open that reads these statistics, and opens.
   void OpenWith(RecordFile& file, std::vector<std::uint8_t> statistics) {
-    engine.Answer(0);
+    engine.Answer(BTR_SUCCESS);
     engine.Answer({0, std::move(statistics), {}, {}});
     file.Open(0, "");
-    ASSERT_EQ(file.GetStatus(), 0);
+    ASSERT_EQ(file.GetStatus(), BTR_SUCCESS);
     ASSERT_TRUE(file.IsOpen());
   }
 

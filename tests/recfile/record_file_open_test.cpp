@@ -89,8 +89,8 @@ TEST_F(RecfileOpen, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
   for (const auto& row : rows) {
     FakeRecordManager scoped;
     RecordFile file(row.name, &handler, nullptr, 0);
-    scoped.Answer(0);
-    scoped.Answer({0, EditorStatistics(), {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
     file.Open(row.mode, row.owner);
     ASSERT_EQ(scoped.Calls().size(), 2u) << row.name;
     const RecordedCall& open = scoped.Calls()[0];
@@ -110,7 +110,7 @@ TEST_F(RecfileOpen, OpenHandsOverNameOwnerAndModeThenReadsStatistics) {
     // The statistics land in the buffer the open used.
     EXPECT_EQ(stat.DataBuffer, open.DataBuffer);
     EXPECT_TRUE(file.IsOpen());
-    EXPECT_EQ(file.GetStatus(), 0);
+    EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
   }
 }
 
@@ -148,8 +148,9 @@ TEST_F(RecfileOpen, OwnedBufferSizeFollowsTheRecordKind) {
   for (const auto& row : rows) {
     FakeRecordManager scoped;
     RecordFile file("F.ERR", &handler, nullptr, 0);
-    scoped.Answer(0);
-    scoped.Answer({0, StatisticsImage(984, 1, row.fileFlags, {{1, 2, 0x100, 1, 0}}), {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer(
+        {BTR_SUCCESS, StatisticsImage(984, 1, row.fileFlags, {{1, 2, 0x100, 1, 0}}), {}, {}});
     file.Open(0, "");
     EXPECT_EQ(file.VariableLength(), row.variable) << row.fileFlags;
     EXPECT_EQ(file.DataBufferSize(), row.expectedSize) << row.fileFlags;
@@ -206,7 +207,7 @@ TEST_F(RecfileOpen, DefinedLayoutSurvivesOpen) {
 TEST_F(RecfileOpen, KeyBufferSizeOnlyGrows) {
   RecordFile file("AGAIN.DAT", &handler, nullptr, 0);
   OpenWith(file, StatisticsImage(30, 1, 0, {{1, 12, 0, 0, 0}}));
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Close();
   ASSERT_FALSE(file.IsOpen());
   OpenWith(file, StatisticsImage(30, 1, 0, {{1, 4, 0, 0, 0}}));
@@ -218,20 +219,20 @@ TEST_F(RecfileOpen, KeyBufferSizeOnlyGrows) {
 
 TEST_F(RecfileOpen, OpenWhenOpenAndCloseWhenClosedMakeNoCall) {
   RecordFile closed("NEVER.ERR", &handler, nullptr, 0);
-  engine.Answer(12);
+  engine.Answer(BTR_FILE_NOT_FOUND);
   closed.Open(0, "");
-  ASSERT_EQ(closed.GetStatus(), 12);
+  ASSERT_EQ(closed.GetStatus(), BTR_FILE_NOT_FOUND);
   closed.Close();
-  EXPECT_EQ(closed.GetStatus(), 12);
+  EXPECT_EQ(closed.GetStatus(), BTR_FILE_NOT_FOUND);
 
   RecordFile file("OPEN.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
-  engine.Answer(4);
+  engine.Answer(BTR_KEY_NOT_FOUND);
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
-  ASSERT_EQ(file.GetStatus(), 4);
+  ASSERT_EQ(file.GetStatus(), BTR_KEY_NOT_FOUND);
   const auto* keyBuffer = file.KeyBuffer();
   file.Open(0, "");
-  EXPECT_EQ(file.GetStatus(), 4);
+  EXPECT_EQ(file.GetStatus(), BTR_KEY_NOT_FOUND);
   EXPECT_EQ(file.KeyBuffer(), keyBuffer);
   EXPECT_EQ(engine.Operations(),
             (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_GET_EQUAL}));
@@ -241,9 +242,9 @@ TEST_F(RecfileOpen, RefusedOpenChangesNothingButStatus) {
   std::array<std::uint8_t, 16> lent;
   lent.fill('x');
   RecordFile file("MISSING.ERR", &handler, lent.data(), lent.size());
-  engine.Answer(12);
+  engine.Answer(BTR_FILE_NOT_FOUND);
   file.Open(0, "");
-  EXPECT_EQ(file.GetStatus(), 12);
+  EXPECT_EQ(file.GetStatus(), BTR_FILE_NOT_FOUND);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(engine.Operations(), (std::vector<std::uint16_t>{BTR_OP_OPEN}));
   EXPECT_EQ(handler.calls, (std::vector<HandledCall>{{12, 0, "MISSING.ERR"}}));
@@ -273,7 +274,7 @@ TEST_F(RecfileOpen, ALongPathGoesBelowTheWorkingFolderOrIsRefusedWhole) {
   {
     RecordFile file(below, &handler, nullptr, 0);
     EXPECT_EQ(file.FileName().View(), "x.err");
-    engine.Answer(12);
+    engine.Answer(BTR_FILE_NOT_FOUND);
     file.Open(0, "");
     ASSERT_EQ(engine.Calls().size(), 1u);
     EXPECT_EQ(engine.Calls()[0].Key, NameAndZero("x.err"));
@@ -297,11 +298,11 @@ TEST_F(RecfileOpen, FailedStatisticsLeaveTheFileOpenAndUnread) {
   std::array<std::uint8_t, 16> lent;
   lent.fill('x');
   RecordFile file("STAT.ERR", &handler, lent.data(), lent.size());
-  engine.Answer(0);
-  engine.Answer({2, EditorStatistics(), {}, {}});
+  engine.Answer(BTR_SUCCESS);
+  engine.Answer({BTR_IO_ERROR, EditorStatistics(), {}, {}});
   file.Open(0, "");
   EXPECT_TRUE(file.IsOpen());
-  EXPECT_EQ(file.GetStatus(), 2);
+  EXPECT_EQ(file.GetStatus(), BTR_IO_ERROR);
   EXPECT_EQ(file.IndexCount(), 0);
   EXPECT_EQ(file.RecordLength(), 0);
   EXPECT_EQ(file.SegmentCount(), 0);
@@ -310,7 +311,7 @@ TEST_F(RecfileOpen, FailedStatisticsLeaveTheFileOpenAndUnread) {
   EXPECT_TRUE(AllBytesAre(lent.data(), lent.size(), 'x'));
   EXPECT_EQ(handler.calls, (std::vector<HandledCall>{{0, 0, "STAT.ERR"}, {2, 15, "STAT.ERR"}}));
   // Only a close releases it.
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Close();
   EXPECT_FALSE(file.IsOpen());
 }
@@ -331,10 +332,10 @@ TEST_F(RecfileOpen, StatisticsBeyondTheLayoutAreRefused) {
     FakeRecordManager scoped;
     RecordingHandler recording(nullptr);
     RecordFile file("BAD.DAT", &recording, nullptr, 0);
-    scoped.Answer(0);
-    scoped.Answer({0, row.statistics, {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer({BTR_SUCCESS, row.statistics, {}, {}});
     file.Open(0, "");
-    EXPECT_EQ(file.GetStatus(), 26) << row.what;
+    EXPECT_EQ(file.GetStatus(), BTR_INVALID_KEY_COUNT) << row.what;
     EXPECT_TRUE(file.IsOpen()) << row.what;
     EXPECT_EQ(file.IndexCount(), 0) << row.what;
     EXPECT_EQ(file.SegmentCount(), 0) << row.what;
@@ -356,7 +357,7 @@ TEST_F(RecfileOpen, TwentyFourKeysFitExactly) {
   EXPECT_EQ(file.Segment(24).Position, 47);
 }
 
-TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
+TEST_F(RecfileOpen, AllocationFailureIsOutOfMemoryHeardOnce) {
   std::array<std::uint8_t, 984> lent;
   const struct {
     const char* what;
@@ -375,11 +376,11 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
     lent.fill('x');
     RecordFile file("MEMORY.ERR", &recording, row.lend ? lent.data() : nullptr,
                     static_cast<std::uint16_t>(lent.size()));
-    scoped.Answer(0);
-    scoped.Answer({0, EditorStatistics(), {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
     FailAllocationAfter(row.failing);
     file.Open(0, "");
-    EXPECT_EQ(file.GetStatus(), 120) << row.what;
+    EXPECT_EQ(file.GetStatus(), BTR_OUT_OF_MEMORY) << row.what;
     EXPECT_TRUE(file.IsOpen()) << row.what;
     EXPECT_EQ(scoped.Calls().size(), 2u) << row.what;
     EXPECT_EQ(recording.calls,
@@ -394,7 +395,7 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
     }
 
     // A missing buffer is never handed over with a length.
-    scoped.Answer(9);
+    scoped.Answer(BTR_END_OF_FILE);
     file.GetRecord(BTR_OP_GET_NEXT, 0);
     ASSERT_EQ(scoped.Calls().size(), 3u);
     EXPECT_EQ(scoped.Calls()[2].KeyLength, file.KeyBuffer() ? 2 : 0) << row.what;
@@ -403,7 +404,7 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
     file.BuildKey({ValueBytes(value)});
     file.ClearRecord();
     file.NormalizeKeyFields();
-    EXPECT_EQ(file.GetStatus(), 9) << row.what;
+    EXPECT_EQ(file.GetStatus(), BTR_END_OF_FILE) << row.what;
     reporter.answers.clear();
   }
 }
@@ -411,8 +412,8 @@ TEST_F(RecfileOpen, AllocationFailureIsStatus120HeardOnce) {
 TEST_F(RecfileOpen, CloseZeroesItsScratchWordBeforeEachAttempt) {
   RecordFile file("CLOSE.ERR", &handler, nullptr, 0);
   OpenWith(file, EditorStatistics());
-  engine.Answer({84, {0xEF, 0xBE}, 9, {}});
-  engine.Answer({0, {0x34, 0x12}, 3, {}});
+  engine.Answer({BTR_RECORD_IN_USE, {0xEF, 0xBE}, 9, {}});
+  engine.Answer({BTR_SUCCESS, {0x34, 0x12}, 3, {}});
   file.Close();
   ASSERT_EQ(engine.Calls().size(), 4u);
   for (std::size_t i : {2u, 3u}) {
@@ -426,7 +427,7 @@ TEST_F(RecfileOpen, CloseZeroesItsScratchWordBeforeEachAttempt) {
     EXPECT_EQ(close.PositionBlock, file.PositionBlock().data());
   }
   EXPECT_FALSE(file.IsOpen());
-  EXPECT_EQ(file.GetStatus(), 0);
+  EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
 }
 
 TEST_F(RecfileOpen, FailedCloseKeepsTheFileOpenForAnotherTry) {
@@ -436,7 +437,7 @@ TEST_F(RecfileOpen, FailedCloseKeepsTheFileOpenForAnotherTry) {
   file.Close();
   EXPECT_TRUE(file.IsOpen());
   EXPECT_EQ(file.GetStatus(), 17);
-  engine.Answer(0);
+  engine.Answer(BTR_SUCCESS);
   file.Close();
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(engine.Operations(),

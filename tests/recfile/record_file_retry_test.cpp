@@ -73,8 +73,8 @@ class RecfileRetry : public RecordFileTest {
                                       std::size_t& callsBefore) {
     auto file = RecordFile::Make("RETRY.ERR", withHandler, record_.data(), 984);
     if (c.needsOpenFile) {
-      engine.Answer(0);
-      engine.Answer({0, EditorStatistics(), {}, {}});
+      engine.Answer(BTR_SUCCESS);
+      engine.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
       file->Open(0, "");
     }
     callsBefore = engine.Calls().size();
@@ -88,10 +88,10 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
     std::size_t before = 0;
     auto file = Prepare(c, &handler, before);
     const std::uint64_t pausedBefore = platform.PausedMs();
-    engine.Answer({84, {}, 3, {}});
-    engine.Answer({85, {}, 1, {}});
-    engine.Answer(0);
-    if (c.statFollows) engine.Answer({0, EditorStatistics(), {}, {}});
+    engine.Answer({BTR_RECORD_IN_USE, {}, 3, {}});
+    engine.Answer({BTR_FILE_IN_USE, {}, 1, {}});
+    engine.Answer(BTR_SUCCESS);
+    if (c.statFollows) engine.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
     c.act(*file);
     ASSERT_EQ(engine.Calls().size(), before + 3 + (c.statFollows ? 1u : 0u)) << c.name;
     const RecordedCall& first = engine.Calls()[before];
@@ -120,7 +120,7 @@ TEST_F(RecfileRetry, BusyAttemptsRepeatWithTheLengthTheyLeft) {
                                                        {0, c.operationReported, "RETRY.ERR"}}))
         << c.name;
     EXPECT_GE(platform.PausedMs() - pausedBefore, 10000u) << c.name;
-    EXPECT_EQ(file->GetStatus(), 0) << c.name;
+    EXPECT_EQ(file->GetStatus(), BTR_SUCCESS) << c.name;
     EXPECT_TRUE(reporter.reports.empty()) << c.name;
   }
 }
@@ -135,8 +135,8 @@ TEST_F(RecfileRetry, FirstAttemptsHandOverTheirOwnLengths) {
     std::size_t before = 0;
     auto file = Prepare(c, &handler, before);
     if (c.operationSent == 14) file->AddKey(1, 2, 0x100, 1, 0, 0);
-    engine.Answer(0);
-    if (c.statFollows) engine.Answer({0, EditorStatistics(), {}, {}});
+    engine.Answer(BTR_SUCCESS);
+    if (c.statFollows) engine.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
     c.act(*file);
     ASSERT_EQ(engine.Calls().size(), before + 1 + (c.statFollows ? 1u : 0u)) << c.name;
     EXPECT_EQ(engine.Calls()[before].DataLengthIn, expected[i]) << c.name;
@@ -147,10 +147,10 @@ TEST_F(RecfileRetry, WithoutAHandlerEveryCallIsMadeOnce) {
   for (const CallCase& c : CallCases()) {
     std::size_t before = 0;
     auto file = Prepare(c, nullptr, before);
-    engine.Answer(84);
+    engine.Answer(BTR_RECORD_IN_USE);
     c.act(*file);
     EXPECT_EQ(engine.Calls().size(), before + 1) << c.name;
-    EXPECT_EQ(file->GetStatus(), 84) << c.name;
+    EXPECT_EQ(file->GetStatus(), BTR_RECORD_IN_USE) << c.name;
   }
   EXPECT_EQ(platform.Polls(), 0u);
   EXPECT_TRUE(handler.calls.empty());
@@ -162,14 +162,14 @@ TEST_F(RecfileRetry, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
     auto file = Prepare(c, &handler, before);
     reporter.answers = {ReportDecision::Retry, ReportDecision::Ignore};
     reporter.reports.clear();
-    engine.Answer(46);
-    engine.Answer(46);
+    engine.Answer(BTR_ACCESS_DENIED);
+    engine.Answer(BTR_ACCESS_DENIED);
     c.act(*file);
     EXPECT_EQ(engine.Calls().size(), before + 2) << c.name;
     EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{46, c.operationReported, ""},
                                                           {46, c.operationReported, ""}}))
         << c.name;
-    EXPECT_EQ(file->GetStatus(), 46) << c.name;
+    EXPECT_EQ(file->GetStatus(), BTR_ACCESS_DENIED) << c.name;
   }
   EXPECT_TRUE(platform.QuitCodes().empty());
 }
@@ -177,9 +177,9 @@ TEST_F(RecfileRetry, UserRetryRepeatsTheCallAndIgnoreKeepsTheStatus) {
 TEST_F(RecfileRetry, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
   RecordFile file("ABORT.ERR", &handler, nullptr, 0);
   reporter.answers = {ReportDecision::Abort};
-  engine.Answer(12);
+  engine.Answer(BTR_FILE_NOT_FOUND);
   file.Open(0, "");
-  EXPECT_EQ(file.GetStatus(), 12);
+  EXPECT_EQ(file.GetStatus(), BTR_FILE_NOT_FOUND);
   EXPECT_EQ(engine.Calls().size(), 1u);
   EXPECT_EQ(platform.QuitCodes(), (std::vector<int>{999}));
 }
@@ -189,10 +189,10 @@ TEST_F(RecfileRetry, AbortEndsTheCallWithItsStatusAndAsksToQuit) {
 TEST_F(RecfileRetry, SixthBusyAnswerIsReported) {
   RecordFile file("BUSY.ERR", &handler, nullptr, 0);
   for (int i = 0; i < 6; ++i)
-    engine.Answer(85);
+    engine.Answer(BTR_FILE_IN_USE);
   file.Open(0, "");
   EXPECT_EQ(engine.Calls().size(), 6u);
-  EXPECT_EQ(file.GetStatus(), 85);
+  EXPECT_EQ(file.GetStatus(), BTR_FILE_IN_USE);
   EXPECT_FALSE(file.IsOpen());
   EXPECT_EQ(reporter.reports, (std::vector<HandledCall>{{85, 0, ""}}));
 }
@@ -202,19 +202,19 @@ TEST_F(RecfileRetry, ReportingSwitchedOffMakesEachCallOnce) {
   OpenWith(file, EditorStatistics());
   file.SetReporting(false);
   EXPECT_FALSE(handler.Enabled());
-  engine.Answer(84);
+  engine.Answer(BTR_RECORD_IN_USE);
   file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
-  engine.Answer(4);
+  engine.Answer(BTR_KEY_NOT_FOUND);
   file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
-  EXPECT_EQ(file.GetStatus(), 4);
+  EXPECT_EQ(file.GetStatus(), BTR_KEY_NOT_FOUND);
   EXPECT_EQ(platform.Polls(), 0u);
   EXPECT_TRUE(reporter.reports.empty());
   file.SetReporting(true);
   EXPECT_TRUE(handler.Enabled());
-  engine.Answer(84);
-  engine.Answer(0);
+  engine.Answer(BTR_RECORD_IN_USE);
+  engine.Answer(BTR_SUCCESS);
   file.GetRecord(BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS, 0);
-  EXPECT_EQ(file.GetStatus(), 0);
+  EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
   EXPECT_EQ(engine.Operations(),
             (std::vector<std::uint16_t>{
                 BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_GET_EQUAL + BTR_KEY_ONLY_BIAS,
@@ -228,12 +228,12 @@ TEST_F(RecfileRetry, ReportingSwitchedOffMakesEachCallOnce) {
 
 TEST_F(RecfileRetry, ShouldRetryAsksTheHandlerAndNeverTouchesTheStatus) {
   RecordFile file("ASK.ERR", &handler, nullptr, 0);
-  engine.Answer(12);
+  engine.Answer(BTR_FILE_NOT_FOUND);
   file.Open(0, "");
   reporter.answers = {ReportDecision::Retry};
   EXPECT_TRUE(file.ShouldRetry(3, 6, std::string(90, 'q')));
   EXPECT_FALSE(file.ShouldRetry(0, 6, "ASK.ERR"));
-  EXPECT_EQ(file.GetStatus(), 12);
+  EXPECT_EQ(file.GetStatus(), BTR_FILE_NOT_FOUND);
   EXPECT_EQ(handler.calls.back(), (HandledCall{0, 6, "ASK.ERR"}));
   EXPECT_EQ(handler.calls[1].FileName, std::string(90, 'q'));
 

@@ -56,7 +56,7 @@ TEST_F(RecfileRecords, GetRecordHandsTheBufferSizeOnceAndKeepsWhatComesBack) {
   RecordFile& file = OpenEditorFile();
   const std::int16_t number = 42;
   file.BuildKey({ValueBytes(number)});
-  engine.Answer({0, {'a', 'b', 'c'}, 3, {0x2B, 0x00}});
+  engine.Answer({BTR_SUCCESS, {'a', 'b', 'c'}, 3, {0x2B, 0x00}});
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const RecordedCall& read = engine.Calls().back();
   EXPECT_EQ(read.Operation, 5);
@@ -68,7 +68,7 @@ TEST_F(RecfileRecords, GetRecordHandsTheBufferSizeOnceAndKeepsWhatComesBack) {
   EXPECT_EQ(file.DataLength(), 3);
   EXPECT_EQ(Bytes(record_.begin(), record_.begin() + 4), (Bytes{'a', 'b', 'c', ' '}));
   EXPECT_EQ(KeyBytes(), (Bytes{0x2B, 0x00}));
-  EXPECT_EQ(file.GetStatus(), 0);
+  EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
 }
 
 TEST_F(RecfileRecords, InsertAndUpdateSendTheRecordLength) {
@@ -78,15 +78,15 @@ TEST_F(RecfileRecords, InsertAndUpdateSendTheRecordLength) {
     FakeRecordManager scoped;
     record_.fill('x');
     RecordFile file("W.ERR", &handler, record_.data(), 1000);
-    scoped.Answer(0);
-    scoped.Answer({0, StatisticsImage(984, 1, 0, {{1, 2, 0x100, 1, 0}}), {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer({BTR_SUCCESS, StatisticsImage(984, 1, 0, {{1, 2, 0x100, 1, 0}}), {}, {}});
     file.Open(0, "");
     file.ClearRecord();
     record_[0] = 0x88;
     record_[1] = 0x13;
     const std::int16_t number = 5000;
     file.BuildKey({ValueBytes(number)});
-    scoped.Answer(0);
+    scoped.Answer(BTR_SUCCESS);
     (file.*write)();
     const RecordedCall& call = scoped.Calls().back();
     EXPECT_EQ(call.Operation, operation);
@@ -97,7 +97,7 @@ TEST_F(RecfileRecords, InsertAndUpdateSendTheRecordLength) {
     EXPECT_EQ(call.Data, expected);
     EXPECT_EQ(call.Key, (Bytes{0x88, 0x13}));
     EXPECT_EQ(call.KeyLength, 2);
-    EXPECT_EQ(file.GetStatus(), 0);
+    EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
   }
 }
 
@@ -109,12 +109,12 @@ TEST_F(RecfileRecords, WriteRefusesARecordLongerThanTheBuffer) {
     FakeRecordManager scoped;
     RecordingHandler recording(&reporter);
     RecordFile file("SHORT.ERR", &recording, record_.data(), 100);
-    scoped.Answer(0);
-    scoped.Answer({0, EditorStatistics(), {}, {}});
+    scoped.Answer(BTR_SUCCESS);
+    scoped.Answer({BTR_SUCCESS, EditorStatistics(), {}, {}});
     file.Open(0, "");
     reporter.answers = {ReportDecision::Retry};  // heard once, repeated never
     (file.*write)();
-    EXPECT_EQ(file.GetStatus(), 22);
+    EXPECT_EQ(file.GetStatus(), BTR_DATA_BUFFER_TOO_SHORT);
     EXPECT_EQ(scoped.Operations(), (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT}));
     EXPECT_EQ(recording.calls.back(), (HandledCall{22, operation, "SHORT.ERR"}));
     EXPECT_EQ(recording.calls.size(), 3u);
@@ -126,9 +126,9 @@ TEST_F(RecfileRecords, WriteRefusesARecordLongerThanTheBuffer) {
 // send what the buffer does not hold.
 TEST_F(RecfileRecords, RepeatedWriteRefusesALengthGrownPastTheBuffer) {
   RecordFile& file = OpenEditorFile();
-  engine.Answer({84, {}, 2000, {}});
+  engine.Answer({BTR_RECORD_IN_USE, {}, 2000, {}});
   file.Insert();
-  EXPECT_EQ(file.GetStatus(), 22);
+  EXPECT_EQ(file.GetStatus(), BTR_DATA_BUFFER_TOO_SHORT);
   EXPECT_EQ(engine.Operations(),
             (std::vector<std::uint16_t>{BTR_OP_OPEN, BTR_OP_STAT, BTR_OP_INSERT}));
   EXPECT_EQ(handler.calls.back(), (HandledCall{22, 2, "ERRORS.ERR"}));
@@ -136,7 +136,7 @@ TEST_F(RecfileRecords, RepeatedWriteRefusesALengthGrownPastTheBuffer) {
 
 TEST_F(RecfileRecords, ClearRecordZeroesTheBufferAndTheLength) {
   RecordFile& file = OpenEditorFile();
-  engine.Answer({4, {}, 77, {}});
+  engine.Answer({BTR_KEY_NOT_FOUND, {}, 77, {}});
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
   ASSERT_EQ(file.DataLength(), 77);
   record_[984] = 'c';  // beyond the lent size
@@ -144,7 +144,7 @@ TEST_F(RecfileRecords, ClearRecordZeroesTheBufferAndTheLength) {
   EXPECT_EQ(file.DataLength(), 0);
   EXPECT_EQ(Bytes(record_.begin(), record_.begin() + 984), Bytes(984, 0));
   EXPECT_EQ(record_[984], 'c');
-  EXPECT_EQ(file.GetStatus(), 4);
+  EXPECT_EQ(file.GetStatus(), BTR_KEY_NOT_FOUND);
 }
 
 TEST_F(RecfileRecords, EditorKeyIsTheNumberLowByteFirst) {
@@ -159,7 +159,7 @@ TEST_F(RecfileRecords, EditorKeyIsTheNumberLowByteFirst) {
   record_.fill('r');
   file.NormalizeKeyFields();
   EXPECT_EQ(Bytes(record_.begin(), record_.end()), Bytes(record_.size(), 'r'));
-  EXPECT_EQ(file.GetStatus(), 0);
+  EXPECT_EQ(file.GetStatus(), BTR_SUCCESS);
   EXPECT_EQ(engine.Calls().size(), 2u);
 }
 
@@ -329,12 +329,12 @@ TEST_F(RecfileRecords, NoKeyMeansNoKeyBytesAndNoStatus) {
   record_.fill('r');
   RecordFile file("NOKEY.DAT", &handler, record_.data(), 50);
   OpenWith(file, StatisticsImage(50, 0, 0, {}));
-  engine.Answer(4);
+  engine.Answer(BTR_KEY_NOT_FOUND);
   file.GetRecord(BTR_OP_GET_EQUAL, 0);
   const std::int16_t number = 1;
   file.BuildKey({ValueBytes(number)});
   file.NormalizeKeyFields();
-  EXPECT_EQ(file.GetStatus(), 4);
+  EXPECT_EQ(file.GetStatus(), BTR_KEY_NOT_FOUND);
   EXPECT_EQ(file.KeyBuffer(), nullptr);
   EXPECT_EQ(engine.Calls().back().KeyLength, 0);
 }
@@ -368,9 +368,9 @@ TEST_F(RecfileRecords, WriteLeavesTheJustifiedFieldsWhateverTheOutcome) {
   RecordFile& file = OpenDefined(20, [](RecordFile& f) { f.AddKey(1, 6, 0, 10, 0, 1); });
   const Bytes field{3, 'a', 'b', ' ', 0, 0};
   std::copy(field.begin(), field.end(), record_.begin());
-  engine.Answer(5);
+  engine.Answer(BTR_DUPLICATE_KEY);
   file.Insert();
-  EXPECT_EQ(file.GetStatus(), 5);
+  EXPECT_EQ(file.GetStatus(), BTR_DUPLICATE_KEY);
   EXPECT_EQ(Bytes(engine.Calls().back().Data.begin(), engine.Calls().back().Data.begin() + 6),
             FieldBytes(5, "   ab"));
   EXPECT_EQ(Bytes(record_.begin(), record_.begin() + 6), FieldBytes(5, "   ab"));

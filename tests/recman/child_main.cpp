@@ -10,7 +10,7 @@
 // create's status.
 //
 // insert-loop inserts first, first + 1, ... and prints each number once its
-// insert has answered 0, until it is killed or an insert fails. The end of
+// insert has succeeded, until it is killed or an insert fails. The end of
 // its input is a quit too.
 #include <iostream>
 #include <sstream>
@@ -18,9 +18,11 @@
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
+#include "tests/recman/child_answer.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/line_child.h"
 
+using recmantest::ChildAnswer;
 using testsupport::EngineFile;
 
 int main(int argc, char** argv) {
@@ -39,43 +41,43 @@ int main(int argc, char** argv) {
     words >> command >> a >> b;
     std::string answer;
     if (command == "open") {
-      answer = std::to_string(file.Open(path, static_cast<std::int8_t>(a)));
+      answer = ChildAnswer(file.Open(path, static_cast<std::int8_t>(a)));
     } else if (command == "close") {
-      answer = std::to_string(file.Close());
+      answer = ChildAnswer(file.Close());
     } else if (command == "insert") {
-      answer = std::to_string(file.Insert(static_cast<std::int16_t>(a)));
+      answer = ChildAnswer(file.Insert(static_cast<std::int16_t>(a)));
     } else if (command == "delete") {
       std::int16_t number = static_cast<std::int16_t>(a);
       const std::int16_t status = file.Get(BTR_OP_GET_EQUAL, number);
-      answer = std::to_string(status == 0 ? file.Delete() : status);
+      answer = ChildAnswer(status == BTR_SUCCESS ? file.Delete() : status);
     } else if (command == "update") {
-      answer = std::to_string(file.Update(static_cast<std::int16_t>(a), "child"));
+      answer = ChildAnswer(file.Update(static_cast<std::int16_t>(a), "child"));
     } else if (command == "get") {
       std::int16_t number = static_cast<std::int16_t>(b);
       const std::int16_t status = file.Get(static_cast<std::uint16_t>(a), number);
-      answer = std::to_string(status) + " " + std::to_string(number);
+      answer = ChildAnswer(status, number);
     } else if (command == "begin") {
-      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION));
+      answer = ChildAnswer(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION));
     } else if (command == "end") {
-      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION));
+      answer = ChildAnswer(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION));
     } else if (command == "abort") {
-      answer = std::to_string(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION));
+      answer = ChildAnswer(EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION));
     } else if (command == "create-held") {
       recman::testhooks::SetBeforePublish([] {
         testsupport::SayToParent("building");
         std::string go;
         std::getline(std::cin, go);
       });
-      answer = std::to_string(testsupport::CreateErrorFile(path));
+      answer = ChildAnswer(testsupport::CreateErrorFile(path));
       recman::testhooks::SetBeforePublish({});
     } else if (command == "network") {
       recman::testhooks::SimulateFileSystemType(0x6969);
-      answer = "0";
+      answer = ChildAnswer(BTR_SUCCESS);
     } else if (command == "insert-loop") {
       for (int n = a;; ++n) {
         const std::int16_t status = file.Insert(static_cast<std::int16_t>(n));
-        if (status != 0) {
-          testsupport::SayToParent("stop " + std::to_string(status));
+        if (status != BTR_SUCCESS) {
+          testsupport::SayToParent("stop " + ChildAnswer(status));
           break;
         }
         testsupport::SayToParent(std::to_string(n));

@@ -13,6 +13,7 @@
 
 #include "internal/test_hooks.h"
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/storage_check.h"
@@ -72,7 +73,7 @@ FileSpec Editor() {
 }
 
 const BufferCase BufferCases[] = {
-    {"the editor's file", [] { return Spec(Editor()); }, 0},
+    {"the editor's file", [] { return Spec(Editor()); }, BTR_SUCCESS},
     {"page size 512",
      [] {
        FileSpec s = Editor();
@@ -80,35 +81,35 @@ const BufferCase BufferCases[] = {
        s.pageSize = 512;
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"page size 4096",
      [] {
        FileSpec s = Editor();
        s.pageSize = 4096;
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"page size not a multiple of 512",
      [] {
        FileSpec s = Editor();
        s.pageSize = 1000;
        return Spec(s);
      },
-     24},
+     BTR_PAGE_SIZE_ERROR},
     {"page size 4608",
      [] {
        FileSpec s = Editor();
        s.pageSize = 4608;
        return Spec(s);
      },
-     24},
+     BTR_PAGE_SIZE_ERROR},
     {"page size 0",
      [] {
        FileSpec s = Editor();
        s.pageSize = 0;
        return Spec(s);
      },
-     24},
+     BTR_PAGE_SIZE_ERROR},
     {"record length 3",
      [] {
        FileSpec s = Editor();
@@ -116,35 +117,35 @@ const BufferCase BufferCases[] = {
        s.keys = {};
        return Spec(s);
      },
-     28},
+     BTR_INVALID_RECORD_LENGTH},
     {"record length that fills the page",
      [] {
        FileSpec s = Editor();
        s.recordLength = 1018;
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"record length beyond the page",
      [] {
        FileSpec s = Editor();
        s.recordLength = 1019;
        return Spec(s);
      },
-     28},
+     BTR_INVALID_RECORD_LENGTH},
     {"duplicates take room in the page",
      [] {
        FileSpec s = WithKey({{1, 2, 0x0101, 1}});
        s.recordLength = 1011;
        return Spec(s);
      },
-     28},
+     BTR_INVALID_RECORD_LENGTH},
     {"no keys",
      [] {
        FileSpec s = Editor();
        s.keys = {};
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"24 keys",
      [] {
        FileSpec s = Editor();
@@ -152,7 +153,7 @@ const BufferCase BufferCases[] = {
        s.pageSize = 4096;
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"25 keys",
      [] {
        FileSpec s = Editor();
@@ -160,119 +161,119 @@ const BufferCase BufferCases[] = {
        s.pageSize = 4096;
        return Spec(s);
      },
-     26},
+     BTR_INVALID_KEY_COUNT},
     {"25 segments",
      [] {
        FileSpec s = WithKey(std::vector<Segment>(25, Segment{1, 2, 0, 0}));
        return Spec(s);
      },
-     26},
+     BTR_INVALID_KEY_COUNT},
     {"key number count beyond the specs given",
      [] {
        Bytes b = Spec(Editor());
        b[4] = 2;
        return b;
      },
-     22},
+     BTR_DATA_BUFFER_TOO_SHORT},
     {"buffer shorter than a file spec",
      [] {
        Bytes b = Spec(Editor());
        b.resize(10);
        return b;
      },
-     22},
+     BTR_DATA_BUFFER_TOO_SHORT},
     {"key at position 0",
      [] {
        return Spec(WithKey({{0, 2, 0x0100, 1}}));
      },
-     27},
+     BTR_INVALID_KEY_POSITION},
     {"key past the record end",
      [] {
        return Spec(WithKey({{984, 2, 0x0100, 1}}));
      },
-     27},
+     BTR_INVALID_KEY_POSITION},
     {"key at the record end",
      [] {
        return Spec(WithKey({{983, 2, 0x0100, 1}}));
      },
-     0},
+     BTR_SUCCESS},
     {"integer of 3 bytes",
      [] {
        return Spec(WithKey({{1, 3, 0x0100, 1}}));
      },
-     29},
+     BTR_INVALID_KEY_LENGTH},
     {"integer of 8 bytes",
      [] {
        return Spec(WithKey({{1, 8, 0x0100, 1}}));
      },
-     0},
+     BTR_SUCCESS},
     {"segment of length 0",
      [] {
        return Spec(WithKey({{1, 0, 0, 0}}));
      },
-     29},
+     BTR_INVALID_KEY_LENGTH},
     {"length-prefixed of 1 byte",
      [] {
        return Spec(WithKey({{1, 1, 0x0100, 10}}));
      },
-     29},
+     BTR_INVALID_KEY_LENGTH},
     {"key of 256 bytes",
      [] {
        return Spec(WithKey({{1, 200, 0}, {201, 56, 0}}));
      },
-     29},
+     BTR_INVALID_KEY_LENGTH},
     {"key of 255 bytes",
      [] {
        return Spec(WithKey({{1, 200, 0}, {201, 55, 0}}));
      },
-     0},
+     BTR_SUCCESS},
     {"float key",
      [] {
        return Spec(WithKey({{1, 4, 0x0100, 2}}));
      },
-     49},
+     BTR_KEY_TYPE_ERROR},
     {"unknown extended type",
      [] {
        return Spec(WithKey({{1, 4, 0x0100, 99}}));
      },
-     49},
+     BTR_KEY_TYPE_ERROR},
     {"binary flag without extended type",
      [] {
        return Spec(WithKey({{1, 4, 0x0004, 0}}));
      },
-     0},
+     BTR_SUCCESS},
     {"case-insensitive integer",
      [] {
        return Spec(WithKey({{1, 2, 0x0500, 1}}));
      },
-     45},
+     BTR_INCONSISTENT_KEY_FLAGS},
     {"case-insensitive with collating sequence",
      [] {
        FileSpec s = WithKey({{3, 10, 0x0420, 0}});
        s.collatingSequence = CollatingSequence(IdentityTable());
        return Spec(s);
      },
-     45},
+     BTR_INCONSISTENT_KEY_FLAGS},
     {"segments disagreeing on duplicates",
      [] {
        return Spec(WithKey({{1, 2, 0x0101, 1}, {3, 4, 0x0000, 0}}));
      },
-     45},
+     BTR_INCONSISTENT_KEY_FLAGS},
     {"manual key flag",
      [] {
        return Spec(WithKey({{1, 2, 0x0300, 1}}));
      },
-     45},
+     BTR_INCONSISTENT_KEY_FLAGS},
     {"supplemental flag",
      [] {
        return Spec(WithKey({{1, 2, 0x0180, 1}}));
      },
-     45},
+     BTR_INCONSISTENT_KEY_FLAGS},
     {"collating sequence asked for and missing",
      [] {
        return Spec(WithKey({{3, 10, 0x0020, 0}}));
      },
-     48},
+     BTR_INVALID_COLLATING_SEQUENCE},
     {"collating sequence without its signature",
      [] {
        FileSpec s = WithKey({{3, 10, 0x0020, 0}});
@@ -280,14 +281,14 @@ const BufferCase BufferCases[] = {
        (*s.collatingSequence)[0] = 0;
        return Spec(s);
      },
-     48},
+     BTR_INVALID_COLLATING_SEQUENCE},
     {"collating sequence",
      [] {
        FileSpec s = WithKey({{3, 10, 0x0020, 0}});
        s.collatingSequence = CollatingSequence(IdentityTable());
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
     {"24 segments and a collating sequence, 665 bytes",
      [] {
        FileSpec s = Editor();
@@ -297,7 +298,7 @@ const BufferCase BufferCases[] = {
        Bytes b = Spec(s);
        return b.size() == 665 ? b : Bytes{};
      },
-     0},
+     BTR_SUCCESS},
     {"every key type and flag",
      [] {
        FileSpec s = Editor();
@@ -308,7 +309,7 @@ const BufferCase BufferCases[] = {
        s.collatingSequence = CollatingSequence(IdentityTable());
        return Spec(s);
      },
-     0},
+     BTR_SUCCESS},
 };
 
 void PrintTo(const BufferCase& row, std::ostream* out) {
@@ -328,20 +329,15 @@ TEST_P(CreateBufferTest, StatusAndNothingLeftOnFailure) {
   }
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"NEW.ERR"});
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   Bytes statistics;
-  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
   // Stat gives the buffer back as created, the record count included.
   EXPECT_EQ(statistics, buffer);
 }
 
 INSTANTIATE_TEST_SUITE_P(Create, CreateBufferTest, testing::ValuesIn(BufferCases),
-                         [](const testing::TestParamInfo<BufferCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 TEST(CreateTest, ASegmentLeftOpenAfterTheLastKeyIsNotKept) {
   testsupport::TempDir dir;
@@ -350,24 +346,24 @@ TEST(CreateTest, ASegmentLeftOpenAfterTheLastKeyIsNotKept) {
   const Bytes dangling = CreateBuffer(WithKey({{3, 4, 0x0010, 0}, {7, 2, 0, 0}}));
   buffer.insert(buffer.end(), dangling.begin() + 16, dangling.begin() + 32);
   ASSERT_EQ(buffer.size(), 48u);
-  ASSERT_EQ(Create(path, buffer), 0);
+  ASSERT_EQ(Create(path, buffer), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   Bytes statistics;
-  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
   EXPECT_EQ(statistics, Bytes(buffer.begin(), buffer.begin() + 32));
 }
 
 TEST(CreateTest, StatCountsTheRecords) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   for (std::int16_t n = 0; n < 300; ++n)
-    ASSERT_EQ(file.Insert(n), 0);
+    ASSERT_EQ(file.Insert(n), BTR_SUCCESS);
   Bytes statistics;
-  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
   ASSERT_EQ(statistics.size(), 32u);
   EXPECT_EQ(statistics[6] | statistics[7] << 8, 300);
   EXPECT_EQ(statistics[0] | statistics[1] << 8, 984);
@@ -384,7 +380,7 @@ TEST(CreateTest, KeepsAnExistingNameUntouched) {
   WriteAll(path, text);
   struct stat before {};
   ASSERT_EQ(stat(path.c_str(), &before), 0);
-  EXPECT_EQ(CreateErrorFile(path), 59);
+  EXPECT_EQ(CreateErrorFile(path), BTR_FILE_EXISTS);
   struct stat after {};
   ASSERT_EQ(stat(path.c_str(), &after), 0);
   EXPECT_EQ(ReadAllBytes(path), Bytes(text.begin(), text.end()));
@@ -392,8 +388,9 @@ TEST(CreateTest, KeepsAnExistingNameUntouched) {
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
 
   std::filesystem::create_directory(dir.File("FOLDER.ERR"));
-  EXPECT_EQ(CreateErrorFile(dir.File("FOLDER.ERR")), 59);
-  EXPECT_EQ(Create(dir.File("FOLDER.ERR"), CreateBuffer(ErrorFileSpec()), 0), 11);
+  EXPECT_EQ(CreateErrorFile(dir.File("FOLDER.ERR")), BTR_FILE_EXISTS);
+  EXPECT_EQ(Create(dir.File("FOLDER.ERR"), CreateBuffer(ErrorFileSpec()), 0),
+            BTR_INVALID_FILE_NAME);
 }
 
 TEST(CreateTest, NameTakenWhileBuildingIsKept) {
@@ -403,7 +400,7 @@ TEST(CreateTest, NameTakenWhileBuildingIsKept) {
     const std::string path = dir.File("RACE.ERR");
     recman::testhooks::ForceLinkPublish(linkPublish);
     recman::testhooks::SetBeforePublish([&] { WriteAll(path, "the other creator"); });
-    EXPECT_EQ(CreateErrorFile(path), 59);
+    EXPECT_EQ(CreateErrorFile(path), BTR_FILE_EXISTS);
     recman::testhooks::SetBeforePublish({});
     recman::testhooks::ForceLinkPublish(false);
     EXPECT_EQ(ReadAllBytes(path).size(), std::string("the other creator").size());
@@ -415,35 +412,35 @@ TEST(CreateTest, LinkPublishCreatesAsRenameDoes) {
   testsupport::TempDir dir;
   const std::string path = dir.File("LINKED.ERR");
   recman::testhooks::ForceLinkPublish(true);
-  EXPECT_EQ(CreateErrorFile(path), 0);
+  EXPECT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   recman::testhooks::ForceLinkPublish(false);
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"LINKED.ERR"});
   EngineFile file;
-  EXPECT_EQ(file.Open(path), 0);
+  EXPECT_EQ(file.Open(path), BTR_SUCCESS);
 }
 
 TEST(CreateTest, ReplacingEmptiesOurFileAndTakesTheNewDefinition) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path), 0);
-    ASSERT_EQ(file.Insert(1), 0);
+    ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+    ASSERT_EQ(file.Insert(1), BTR_SUCCESS);
     // Replacing a file this process has open would pull it from under it.
-    EXPECT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), 85);
+    EXPECT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), BTR_FILE_IN_USE);
   }
   FileSpec other = ErrorFileSpec();
   other.pageSize = 2048;
-  ASSERT_EQ(Create(path, CreateBuffer(other), 0), 0);
+  ASSERT_EQ(Create(path, CreateBuffer(other), 0), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   Bytes statistics;
-  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
   EXPECT_EQ(statistics, CreateBuffer(other));
   std::int16_t number = 1;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
-  EXPECT_EQ(file.Close(), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_KEY_NOT_FOUND);
+  EXPECT_EQ(file.Close(), BTR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(path), "ok");
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});
 }
@@ -452,9 +449,9 @@ TEST(CreateTest, ReplacingAForeignFile) {
   testsupport::TempDir dir;
   const std::string path = dir.File("OLD.TXT");
   WriteAll(path, "not ours");
-  ASSERT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), 0);
+  ASSERT_EQ(Create(path, CreateBuffer(ErrorFileSpec()), 0), BTR_SUCCESS);
   EngineFile file;
-  EXPECT_EQ(file.Open(path), 0);
+  EXPECT_EQ(file.Open(path), BTR_SUCCESS);
 }
 
 TEST(CreateTest, AJournalBesideTheNameIsNeverAdopted) {
@@ -463,7 +460,7 @@ TEST(CreateTest, AJournalBesideTheNameIsNeverAdopted) {
     testsupport::TempDir dir;
     const std::string path = dir.File("ORPHAN.ERR");
     WriteAll(path + suffix, "left behind by a deleted database");
-    EXPECT_EQ(CreateErrorFile(path), 25);
+    EXPECT_EQ(CreateErrorFile(path), BTR_FILE_CREATION_ERROR);
     EXPECT_EQ(DirectoryEntries(dir.Path()),
               std::vector<std::string>{std::string("ORPHAN.ERR") + suffix});
   }
@@ -471,14 +468,15 @@ TEST(CreateTest, AJournalBesideTheNameIsNeverAdopted) {
 
 TEST(CreateTest, OtherKeyNumbersAndNames) {
   testsupport::TempDir dir;
-  EXPECT_EQ(Create(dir.File("A.ERR"), CreateBuffer(ErrorFileSpec()), 1), 6);
-  EXPECT_EQ(Create(dir.File("missing/A.ERR"), CreateBuffer(ErrorFileSpec())), 25);
-  EXPECT_EQ(Create("", CreateBuffer(ErrorFileSpec())), 11);
+  EXPECT_EQ(Create(dir.File("A.ERR"), CreateBuffer(ErrorFileSpec()), 1), BTR_INVALID_KEY_NUMBER);
+  EXPECT_EQ(Create(dir.File("missing/A.ERR"), CreateBuffer(ErrorFileSpec())),
+            BTR_FILE_CREATION_ERROR);
+  EXPECT_EQ(Create("", CreateBuffer(ErrorFileSpec())), BTR_INVALID_FILE_NAME);
   // No room left in the name for SQLite's journal beside it.
-  EXPECT_EQ(CreateErrorFile(dir.File(std::string(252, 'n'))), 11);
+  EXPECT_EQ(CreateErrorFile(dir.File(std::string(252, 'n'))), BTR_INVALID_FILE_NAME);
   EXPECT_TRUE(DirectoryEntries(dir.Path()).empty());
   WriteAll(dir.File("plain"), "a file where a folder should be");
-  EXPECT_EQ(CreateErrorFile(dir.File("plain/A.ERR")), 11);
+  EXPECT_EQ(CreateErrorFile(dir.File("plain/A.ERR")), BTR_INVALID_FILE_NAME);
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"plain"});
 }
 
@@ -486,17 +484,17 @@ TEST(CreateTest, NamesWithCharactersThatMeanSomethingInAUri) {
   testsupport::TempDir dir;
   const std::string name = "a?mode=memory&vfs=unix-none#x%41 \xC3\xA9.ERR";
   const std::string path = dir.File(name);
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path), 0);
-    ASSERT_EQ(file.Insert(1), 0);
+    ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+    ASSERT_EQ(file.Insert(1), BTR_SUCCESS);
   }
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{name});
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   std::int16_t number = 1;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
 }
 
 // Names SQLite would take for an in-memory database or a URI of its own,
@@ -508,17 +506,17 @@ TEST(CreateTest, NamesSqliteReadsItsOwnWayAreFileNames) {
   const std::vector<std::string> names{":memory:", "file:A.ERR", "file::memory:?cache=shared"};
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
-    ASSERT_EQ(CreateErrorFile(name), 0);
+    ASSERT_EQ(CreateErrorFile(name), BTR_SUCCESS);
     {
       EngineFile file;
-      ASSERT_EQ(file.Open(name), 0);
-      ASSERT_EQ(file.Insert(3, "three"), 0);
+      ASSERT_EQ(file.Open(name), BTR_SUCCESS);
+      ASSERT_EQ(file.Insert(3, "three"), BTR_SUCCESS);
     }
     EngineFile file;
-    ASSERT_EQ(file.Open(name), 0);
+    ASSERT_EQ(file.Open(name), BTR_SUCCESS);
     std::int16_t number = 3;
     std::string stored;
-    EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &stored), 0);
+    EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number, &stored), BTR_SUCCESS);
     EXPECT_EQ(stored, "three");
   }
   std::filesystem::current_path(working);
@@ -530,11 +528,11 @@ TEST(CreateTest, NamesSqliteReadsItsOwnWayAreFileNames) {
 TEST(CreateTest, AtRestTheFileIsOneFileOfOurFormat) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path), 0);
-    ASSERT_EQ(file.Insert(7, "seven"), 0);
+    ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+    ASSERT_EQ(file.Insert(7, "seven"), BTR_SUCCESS);
     EXPECT_GT(DirectoryEntries(dir.Path()).size(), 1u);  // the WAL while open
   }
   EXPECT_EQ(DirectoryEntries(dir.Path()), std::vector<std::string>{"BTRIEVE.ERR"});

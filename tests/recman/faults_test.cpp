@@ -37,7 +37,7 @@ class FaultsTest : public testing::Test {
     faultvfs::SetPlan({});
     recman::testhooks::SetVfsName("vellumcraft-fault");
     path_ = dir_.File("BTRIEVE.ERR");
-    ASSERT_EQ(CreateErrorFile(path_), 0);
+    ASSERT_EQ(CreateErrorFile(path_), BTR_SUCCESS);
   }
   void TearDown() override {
     faultvfs::SetPlan({});
@@ -54,12 +54,12 @@ TEST_F(FaultsTest, WritesAnswerTheirStatusAndTheFileStaysSound) {
     unsigned kinds;
     std::int16_t status;
   } rows[] = {
-      {faultvfs::Error::DiskFull, faultvfs::Writes, 18},
-      {faultvfs::Error::IoError, faultvfs::Writes, 2},
-      {faultvfs::Error::IoError, faultvfs::Syncs, 2},
+      {faultvfs::Error::DiskFull, faultvfs::Writes, BTR_DISK_FULL},
+      {faultvfs::Error::IoError, faultvfs::Writes, BTR_IO_ERROR},
+      {faultvfs::Error::IoError, faultvfs::Syncs, BTR_IO_ERROR},
   };
   EngineFile file;
-  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
   std::int16_t number = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.status);
@@ -67,30 +67,30 @@ TEST_F(FaultsTest, WritesAnswerTheirStatusAndTheFileStaysSound) {
     EXPECT_EQ(file.Insert(number), row.status);
     EXPECT_TRUE(faultvfs::Triggered());
     faultvfs::SetPlan({});
-    EXPECT_EQ(file.Insert(number), 0) << "the next try works";
+    EXPECT_EQ(file.Insert(number), BTR_SUCCESS) << "the next try works";
     ++number;
   }
   std::vector<std::uint8_t> statistics;
-  ASSERT_EQ(file.Stat(statistics), 0);
+  ASSERT_EQ(file.Stat(statistics), BTR_SUCCESS);
   EXPECT_EQ(statistics[6], number);
-  ASSERT_EQ(file.Close(), 0);
+  ASSERT_EQ(file.Close(), BTR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(path_), "ok");
 }
 
 TEST_F(FaultsTest, AFailedReadIsAnIoError) {
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path_), 0);
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
     for (std::int16_t n = 0; n < 200; ++n)
-      ASSERT_EQ(file.Insert(n, std::string(80, 'r')), 0);
+      ASSERT_EQ(file.Insert(n, std::string(80, 'r')), BTR_SUCCESS);
   }
   EngineFile file;
-  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
   faultvfs::SetPlan({faultvfs::Action::FailFromThen, 1, faultvfs::Reads, faultvfs::Error::IoError});
   std::int16_t number = 150;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 2);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_IO_ERROR);
   faultvfs::SetPlan({});
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
 }
 
 TEST_F(FaultsTest, AFailedCreateLeavesNothingBehind) {
@@ -103,10 +103,10 @@ TEST_F(FaultsTest, AFailedCreateLeavesNothingBehind) {
       const bool failed = faultvfs::Triggered();
       faultvfs::SetPlan({});
       if (failed) {
-        EXPECT_NE(status, 0);
+        EXPECT_NE(status, BTR_SUCCESS);
         EXPECT_EQ(EntryCount(dir.Path()), 0u);
       } else {
-        EXPECT_EQ(status, 0);
+        EXPECT_EQ(status, BTR_SUCCESS);
         EXPECT_EQ(EntryCount(dir.Path()), 1u);
       }
     }
@@ -115,19 +115,19 @@ TEST_F(FaultsTest, AFailedCreateLeavesNothingBehind) {
 
 TEST_F(FaultsTest, AFailedEndOfTransactionKeepsNothingOfIt) {
   EngineFile file;
-  ASSERT_EQ(file.Open(path_), 0);
-  ASSERT_EQ(file.Insert(1), 0);
-  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
-  ASSERT_EQ(file.Insert(2), 0);
-  ASSERT_EQ(file.Insert(3), 0);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+  ASSERT_EQ(file.Insert(1), BTR_SUCCESS);
+  ASSERT_EQ(EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), BTR_SUCCESS);
+  ASSERT_EQ(file.Insert(2), BTR_SUCCESS);
+  ASSERT_EQ(file.Insert(3), BTR_SUCCESS);
   faultvfs::SetPlan({faultvfs::Action::FailOnce, 1, faultvfs::Writes, faultvfs::Error::DiskFull});
-  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 18);
+  EXPECT_EQ(EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), BTR_DISK_FULL);
   faultvfs::SetPlan({});
   std::int16_t number = 2;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 4);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_KEY_NOT_FOUND);
   number = 1;
-  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
-  EXPECT_EQ(file.Insert(2), 0);
+  EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
+  EXPECT_EQ(file.Insert(2), BTR_SUCCESS);
 }
 
 // The syncs one write makes, as the VFS under the engine counts them.
@@ -136,7 +136,7 @@ std::uint64_t SyncsOf(const std::function<std::int16_t()>& write) {
   const std::int16_t status = write();
   const std::uint64_t syncs = faultvfs::CountedCalls();
   faultvfs::SetPlan({});
-  return status == 0 ? syncs : 0;
+  return status == BTR_SUCCESS ? syncs : 0;
 }
 
 // A WAL's header is synced before the frames that follow it, so that no cut
@@ -147,7 +147,7 @@ std::uint64_t SyncsOf(const std::function<std::int16_t()>& write) {
 TEST_F(FaultsTest, OnlyTheFirstCommitIntoAWalTheEngineMadeSyncsOnce) {
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path_), 0);
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
     EXPECT_EQ(SyncsOf([&] { return file.Insert(1); }), 1u) << "the first commit";
     EXPECT_EQ(SyncsOf([&] { return file.Insert(2); }), 1u) << "a later one";
     // Another connection copies the WAL into the file and lets the next
@@ -164,7 +164,7 @@ TEST_F(FaultsTest, OnlyTheFirstCommitIntoAWalTheEngineMadeSyncsOnce) {
   // leaves one: not the engine's own making.
   testsupport::WriteAll(path_ + "-wal", "");
   EngineFile file;
-  ASSERT_EQ(file.Open(path_), 0);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
   EXPECT_EQ(SyncsOf([&] { return file.Insert(4); }), 2u) << "a WAL found beside the file";
 }
 

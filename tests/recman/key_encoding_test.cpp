@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/recman/reference_order.h"
+#include "tests/support/case_names.h"
 
 namespace recmantest {
 namespace {
@@ -106,6 +107,10 @@ const SpotCase SpotCases[] = {
      -1},
 };
 
+void PrintTo(const SpotCase& spot, std::ostream* out) {
+  *out << spot.title;
+}
+
 class SpotOrderTest : public testing::TestWithParam<SpotCase> {};
 
 TEST_P(SpotOrderTest, EncodedOrderIsKeyOrder) {
@@ -115,13 +120,7 @@ TEST_P(SpotOrderTest, EncodedOrderIsKeyOrder) {
   EXPECT_EQ(CompareKeyValues(key, std::nullopt, spot.a, spot.b), spot.order);
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SpotOrderTest, testing::ValuesIn(SpotCases),
-                         [](const testing::TestParamInfo<SpotCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Keys, SpotOrderTest, testing::ValuesIn(SpotCases), testsupport::ByTitle());
 
 class RandomLayouts {
  public:

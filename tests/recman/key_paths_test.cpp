@@ -59,11 +59,11 @@ class KeyPathsTest : public testing::Test {
   void SetUp() override {
     path_ = dir_.File("MIXED.DAT");
     const Bytes buffer = CreateBuffer(MixedSpec());
-    ASSERT_EQ(Create(path_, buffer), 0);
+    ASSERT_EQ(Create(path_, buffer), BTR_SUCCESS);
     const recman::ParsedDefinition parsed = recman::ParseDefinition(buffer);
-    ASSERT_EQ(parsed.status, 0);
+    ASSERT_EQ(parsed.status, BTR_SUCCESS);
     definition_ = parsed.definition;
-    ASSERT_EQ(file_.Open(path_), 0);
+    ASSERT_EQ(file_.Open(path_), BTR_SUCCESS);
   }
 
   Bytes RandomRecord(std::mt19937& random, std::uint16_t serial) {
@@ -121,11 +121,11 @@ class KeyPathsTest : public testing::Test {
     Bytes record;
     Bytes value;
     std::int16_t status = Read(forward ? 12 : 13, key, record, value);
-    while (status == 0) {
+    while (status == BTR_SUCCESS) {
       seen.push_back(record);
       status = Read(forward ? 6 : 7, key, record, value);
     }
-    EXPECT_EQ(status, 9);
+    EXPECT_EQ(status, BTR_END_OF_FILE);
     return seen;
   }
 
@@ -140,7 +140,7 @@ TEST_F(KeyPathsTest, EveryKeyPathReadsInKeyOrderBothWays) {
   std::vector<Bytes> records;
   for (std::uint16_t serial = 0; serial < 150; ++serial) {
     records.push_back(RandomRecord(random, static_cast<std::uint16_t>(serial * 257)));
-    ASSERT_EQ(Write(2, records.back()), 0);
+    ASSERT_EQ(Write(2, records.back()), BTR_SUCCESS);
   }
   for (std::int8_t key = 0; key < 3; ++key) {
     SCOPED_TRACE("key " + std::to_string(key));
@@ -151,7 +151,7 @@ TEST_F(KeyPathsTest, EveryKeyPathReadsInKeyOrderBothWays) {
     EXPECT_EQ(backwards, expected);
   }
   std::vector<std::uint8_t> statistics;
-  ASSERT_EQ(file_.Stat(statistics), 0);
+  ASSERT_EQ(file_.Stat(statistics), BTR_SUCCESS);
   EXPECT_EQ(statistics[6], 150);
 }
 
@@ -160,7 +160,7 @@ TEST_F(KeyPathsTest, EqualAndRangeReadsUseTheKeyOrder) {
   std::vector<Bytes> records;
   for (std::uint16_t serial = 0; serial < 60; ++serial) {
     records.push_back(RandomRecord(random, serial));
-    ASSERT_EQ(Write(2, records.back()), 0);
+    ASSERT_EQ(Write(2, records.back()), BTR_SUCCESS);
   }
   const std::vector<Bytes> ordered = Expected(0, records);
   const recman::KeyDefinition& spec = definition_.keys[0];
@@ -171,7 +171,8 @@ TEST_F(KeyPathsTest, EqualAndRangeReadsUseTheKeyOrder) {
     Bytes value = wanted;
     std::uint16_t length = RecordLength;
     ASSERT_EQ(
-        file_.Call(BTR_OP_GET_GREATER_OR_EQUAL, record = Bytes(RecordLength), length, value, 0), 0);
+        file_.Call(BTR_OP_GET_GREATER_OR_EQUAL, record = Bytes(RecordLength), length, value, 0),
+        BTR_SUCCESS);
     // The first record not before the key value is the first of its equals.
     const auto first = std::find_if(ordered.begin(), ordered.end(), [&](const Bytes& r) {
       Bytes x;
@@ -180,7 +181,7 @@ TEST_F(KeyPathsTest, EqualAndRangeReadsUseTheKeyOrder) {
     });
     EXPECT_EQ(record, *first);
     value = wanted;
-    ASSERT_EQ(file_.Call(BTR_OP_GET_EQUAL, record, length, value, 0), 0);
+    ASSERT_EQ(file_.Call(BTR_OP_GET_EQUAL, record, length, value, 0), BTR_SUCCESS);
     EXPECT_EQ(record, *first);
   }
 }
@@ -191,23 +192,23 @@ TEST_F(KeyPathsTest, ModifiableAndFixedKeysOnUpdate) {
   original.at(1) = 'm';
   original.at(19) = 1;
   std::fill(original.begin() + 29, original.begin() + 32, 'k');
-  ASSERT_EQ(Write(2, original), 0);
+  ASSERT_EQ(Write(2, original), BTR_SUCCESS);
   Bytes record;
   Bytes value;
-  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), BTR_SUCCESS);
 
   Bytes changedSerial = original;
   changedSerial.at(19) = 2;  // key 1 may change
-  EXPECT_EQ(Write(3, changedSerial, 1), 0);
+  EXPECT_EQ(Write(3, changedSerial, 1), BTR_SUCCESS);
   Bytes changedName = changedSerial;
   changedName.at(1) = 'M';  // key 0 may not, even to a value equal without case
-  EXPECT_EQ(Write(3, changedName, 1), 0);
+  EXPECT_EQ(Write(3, changedName, 1), BTR_SUCCESS);
   changedName.at(1) = 'n';
-  EXPECT_EQ(Write(3, changedName, 1), 10);
+  EXPECT_EQ(Write(3, changedName, 1), BTR_KEY_NOT_MODIFIABLE);
   Bytes becomesNull = changedSerial;
   std::fill(becomesNull.begin() + 29, becomesNull.begin() + 32, ' ');  // nor key 2
-  EXPECT_EQ(Write(3, becomesNull, 1), 10);
-  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
+  EXPECT_EQ(Write(3, becomesNull, 1), BTR_KEY_NOT_MODIFIABLE);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), BTR_SUCCESS);
   changedSerial.at(1) = 'M';
   EXPECT_EQ(record, changedSerial);
 }
@@ -215,13 +216,13 @@ TEST_F(KeyPathsTest, ModifiableAndFixedKeysOnUpdate) {
 TEST_F(KeyPathsTest, StepsStayOnTheKeyPathOfThePosition) {
   std::mt19937 random(5);
   for (std::uint16_t serial = 0; serial < 5; ++serial)
-    ASSERT_EQ(Write(2, RandomRecord(random, serial)), 0);
+    ASSERT_EQ(Write(2, RandomRecord(random, serial)), BTR_SUCCESS);
   Bytes record;
   Bytes value;
-  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), 0);
-  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 0, record, value), 7);
-  EXPECT_EQ(Read(BTR_OP_GET_PREVIOUS, 2, record, value), 7);
-  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 1, record, value), 0);
+  ASSERT_EQ(Read(BTR_OP_GET_FIRST, 1, record, value), BTR_SUCCESS);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 0, record, value), BTR_DIFFERENT_KEY_NUMBER);
+  EXPECT_EQ(Read(BTR_OP_GET_PREVIOUS, 2, record, value), BTR_DIFFERENT_KEY_NUMBER);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 1, record, value), BTR_SUCCESS);
 }
 
 TEST_F(KeyPathsTest, RecordsWithANullKeyAreNotOnItsPath) {
@@ -229,16 +230,17 @@ TEST_F(KeyPathsTest, RecordsWithANullKeyAreNotOnItsPath) {
   record[0] = 1;
   record[1] = 'x';
   std::fill(record.begin() + 29, record.begin() + 32, ' ');
-  ASSERT_EQ(Write(2, record, 2), 0);
+  ASSERT_EQ(Write(2, record, 2), BTR_SUCCESS);
   Bytes read;
   Bytes value;
-  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 2, read, value), 8);  // inserted, but not on key 2's path
-  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 2, read, value), 9);
+  EXPECT_EQ(Read(BTR_OP_GET_NEXT, 2, read, value),
+            BTR_INVALID_POSITIONING);  // inserted, but not on key 2's path
+  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 2, read, value), BTR_END_OF_FILE);
   value.assign(3, ' ');
   std::uint16_t length = RecordLength;
   read.assign(RecordLength, 0);
-  EXPECT_EQ(file_.Call(BTR_OP_GET_EQUAL, read, length, value, 2), 4);
-  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 0, read, value), 0);
+  EXPECT_EQ(file_.Call(BTR_OP_GET_EQUAL, read, length, value, 2), BTR_KEY_NOT_FOUND);
+  EXPECT_EQ(Read(BTR_OP_GET_FIRST, 0, read, value), BTR_SUCCESS);
   EXPECT_EQ(read, record);
 }
 
@@ -249,13 +251,17 @@ TEST(VariableLengthRecords, TakeTheFixedPartAndUpToTheLimit) {
   spec.recordLength = 8;
   spec.fileFlags = 1;
   spec.keys = {{{1, 4, 0x0100, 14}}};
-  ASSERT_EQ(Create(path, CreateBuffer(spec)), 0);
+  ASSERT_EQ(Create(path, CreateBuffer(spec)), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   const struct {
     std::uint16_t length;
     std::int16_t status;
-  } rows[] = {{7, 22}, {8, 0}, {100, 0}, {16384, 0}, {16385, 22}};
+  } rows[] = {{7, BTR_DATA_BUFFER_TOO_SHORT},
+              {8, BTR_SUCCESS},
+              {100, BTR_SUCCESS},
+              {16384, BTR_SUCCESS},
+              {16385, BTR_DATA_BUFFER_TOO_SHORT}};
   std::uint32_t serial = 0;
   for (const auto& row : rows) {
     SCOPED_TRACE(row.length);
@@ -265,10 +271,10 @@ TEST(VariableLengthRecords, TakeTheFixedPartAndUpToTheLimit) {
     Bytes key(4);
     std::uint16_t length = row.length;
     ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), row.status);
-    if (row.status != 0) continue;
+    if (row.status != BTR_SUCCESS) continue;
     Bytes read(16384, 0);
     length = static_cast<std::uint16_t>(read.size());
-    ASSERT_EQ(file.Call(BTR_OP_GET_EQUAL, read, length, key), 0);
+    ASSERT_EQ(file.Call(BTR_OP_GET_EQUAL, read, length, key), BTR_SUCCESS);
     EXPECT_EQ(length, row.length);
     EXPECT_TRUE(std::equal(read.begin(), read.begin() + row.length, record.begin()));
   }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/file_bytes.h"
 #include "tests/support/temp_dir.h"
@@ -43,11 +44,11 @@ void Sql(const std::string& path, const std::string& sql) {
 }
 
 void OurFile(const std::string& path, int records = 0) {
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
   for (int n = 0; n < records; ++n)
-    ASSERT_EQ(file.Insert(static_cast<std::int16_t>(n), std::string(70, 'x')), 0);
+    ASSERT_EQ(file.Insert(static_cast<std::int16_t>(n), std::string(70, 'x')), BTR_SUCCESS);
 }
 
 // A database caught in the middle of a transaction, as a crash leaves it:
@@ -203,40 +204,35 @@ TEST_P(ForeignFileTest, IsRefusedAndLeftAsItWas) {
   const Snapshot before = Take(dir.Path());
   for (std::int8_t mode : {std::int8_t{0}, std::int8_t{-2}, std::int8_t{-4}}) {
     EngineFile file;
-    EXPECT_EQ(file.Open(path, mode), 30) << "mode " << int{mode};
+    EXPECT_EQ(file.Open(path, mode), BTR_NOT_OUR_FILE) << "mode " << int{mode};
   }
   // Creating without replace leaves it alone too.
-  EXPECT_EQ(CreateErrorFile(path), 59);
+  EXPECT_EQ(CreateErrorFile(path), BTR_FILE_EXISTS);
   EXPECT_TRUE(Take(dir.Path()) == before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Open, ForeignFileTest, testing::ValuesIn(ForeignCases),
-                         [](const testing::TestParamInfo<ForeignCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 TEST(OpenTest, AFifoIsRefusedWithoutWaitingForAWriter) {
   testsupport::TempDir dir;
   const std::string path = dir.File("PIPE.ERR");
   ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
   EngineFile file;
-  EXPECT_EQ(file.Open(path), 30);
+  EXPECT_EQ(file.Open(path), BTR_NOT_OUR_FILE);
 }
 
 TEST(OpenTest, Names) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   const auto open = [](const Bytes& key, std::uint8_t keyLength, std::int8_t mode = 0) {
     std::array<std::uint8_t, 128> block{};
     Bytes copy = key;
     std::uint16_t length = 0;
     const std::int16_t status = BTRCALL(BTR_OP_OPEN, block.data(), nullptr, &length,
                                         copy.empty() ? nullptr : copy.data(), keyLength, mode);
-    if (status == 0) BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &length, nullptr, 0, 0);
+    if (status == BTR_SUCCESS) BTRCALL(BTR_OP_CLOSE, block.data(), nullptr, &length, nullptr, 0, 0);
     return status;
   };
   const Bytes good = NameKey(path);
@@ -249,26 +245,27 @@ TEST(OpenTest, Names) {
     std::int8_t mode;
     std::int16_t status;
   } rows[] = {
-      {"the path and a zero byte", good, size, 0, 0},
+      {"the path and a zero byte", good, size, 0, BTR_SUCCESS},
       {"a longer key buffer",
        [&] {
          Bytes k = good;
          k.resize(255, 'x');
          return k;
        }(),
-       255, 0, 0},
+       255, 0, BTR_SUCCESS},
       {"no zero byte within the key length", noZero, static_cast<std::uint8_t>(noZero.size()), 0,
-       11},
-      {"the zero byte just past the key length", good, static_cast<std::uint8_t>(size - 1), 0, 11},
-      {"an empty name", {0}, 1, 0, 11},
-      {"a key length of 0", good, 0, 0, 11},
-      {"no key buffer", {}, 10, 0, 11},
+       BTR_INVALID_FILE_NAME},
+      {"the zero byte just past the key length", good, static_cast<std::uint8_t>(size - 1), 0,
+       BTR_INVALID_FILE_NAME},
+      {"an empty name", {0}, 1, 0, BTR_INVALID_FILE_NAME},
+      {"a key length of 0", good, 0, 0, BTR_INVALID_FILE_NAME},
+      {"no key buffer", {}, 10, 0, BTR_INVALID_FILE_NAME},
       {"a directory", NameKey(dir.Path().string()),
-       static_cast<std::uint8_t>(dir.Path().string().size() + 1), 0, 11},
+       static_cast<std::uint8_t>(dir.Path().string().size() + 1), 0, BTR_INVALID_FILE_NAME},
       {"a missing file", NameKey(dir.File("MISSING.ERR")),
-       static_cast<std::uint8_t>(dir.File("MISSING.ERR").size() + 1), 0, 12},
+       static_cast<std::uint8_t>(dir.File("MISSING.ERR").size() + 1), 0, BTR_FILE_NOT_FOUND},
       {"a missing folder", NameKey(dir.File("no/B.ERR")),
-       static_cast<std::uint8_t>(dir.File("no/B.ERR").size() + 1), 0, 12},
+       static_cast<std::uint8_t>(dir.File("no/B.ERR").size() + 1), 0, BTR_FILE_NOT_FOUND},
       {"accelerated mode", good, size, -1, 0},
       {"verify mode", good, size, -3, 0},
       {"an unknown mode", good, size, 3, 6},
@@ -284,66 +281,73 @@ TEST(OpenTest, ModesBetweenHandlesOfOneProcess) {
     std::int8_t second;
     std::int16_t status;
   } rows[] = {
-      {0, 0, 0},    {0, -2, 0},  {-2, 0, 0},   {-1, -3, 0},  {0, -4, 88},
-      {-2, -4, 88}, {-4, 0, 88}, {-4, -2, 88}, {-4, -4, 88},
+      {0, 0, BTR_SUCCESS},
+      {0, -2, BTR_SUCCESS},
+      {-2, 0, BTR_SUCCESS},
+      {-1, -3, BTR_SUCCESS},
+      {0, -4, BTR_INCOMPATIBLE_MODE},
+      {-2, -4, BTR_INCOMPATIBLE_MODE},
+      {-4, 0, BTR_INCOMPATIBLE_MODE},
+      {-4, -2, BTR_INCOMPATIBLE_MODE},
+      {-4, -4, BTR_INCOMPATIBLE_MODE},
   };
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   for (const auto& row : rows) {
     SCOPED_TRACE(std::to_string(row.first) + " then " + std::to_string(row.second));
     EngineFile first;
-    ASSERT_EQ(first.Open(path, row.first), 0);
+    ASSERT_EQ(first.Open(path, row.first), BTR_SUCCESS);
     EngineFile second;
     EXPECT_EQ(second.Open(path, row.second), row.status);
-    ASSERT_EQ(first.Close(), 0);
+    ASSERT_EQ(first.Close(), BTR_SUCCESS);
     EngineFile third;
-    EXPECT_EQ(third.Open(path, row.second), 0) << "once the first is closed";
+    EXPECT_EQ(third.Open(path, row.second), BTR_SUCCESS) << "once the first is closed";
   }
 }
 
 TEST(OpenTest, TwoHandlesKeepPositionsOfTheirOwn) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile a;
   EngineFile b;
-  ASSERT_EQ(a.Open(path), 0);
-  ASSERT_EQ(b.Open(path), 0);
+  ASSERT_EQ(a.Open(path), BTR_SUCCESS);
+  ASSERT_EQ(b.Open(path), BTR_SUCCESS);
   for (std::int16_t n = 1; n <= 5; ++n)
-    ASSERT_EQ(a.Insert(n), 0);
+    ASSERT_EQ(a.Insert(n), BTR_SUCCESS);
   std::int16_t x = 0;
   std::int16_t y = 0;
-  ASSERT_EQ(a.Get(BTR_OP_GET_FIRST, x), 0);
-  ASSERT_EQ(b.Get(BTR_OP_GET_LAST, y), 0);
-  ASSERT_EQ(a.Get(BTR_OP_GET_NEXT, x), 0);
-  ASSERT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), 0);
+  ASSERT_EQ(a.Get(BTR_OP_GET_FIRST, x), BTR_SUCCESS);
+  ASSERT_EQ(b.Get(BTR_OP_GET_LAST, y), BTR_SUCCESS);
+  ASSERT_EQ(a.Get(BTR_OP_GET_NEXT, x), BTR_SUCCESS);
+  ASSERT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), BTR_SUCCESS);
   EXPECT_EQ(x, 2);
   EXPECT_EQ(y, 4);
-  EXPECT_EQ(a.Close(), 0);
-  EXPECT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), 0);
+  EXPECT_EQ(a.Close(), BTR_SUCCESS);
+  EXPECT_EQ(b.Get(BTR_OP_GET_PREVIOUS, y), BTR_SUCCESS);
   EXPECT_EQ(y, 3);
 }
 
 TEST(OpenTest, ReadOnlyModeRefusesWrites) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   {
     EngineFile writer;
-    ASSERT_EQ(writer.Open(path), 0);
-    ASSERT_EQ(writer.Insert(1, "one"), 0);
+    ASSERT_EQ(writer.Open(path), BTR_SUCCESS);
+    ASSERT_EQ(writer.Insert(1, "one"), BTR_SUCCESS);
   }
   EngineFile reader;
-  ASSERT_EQ(reader.Open(path, -2), 0);
+  ASSERT_EQ(reader.Open(path, -2), BTR_SUCCESS);
   std::int16_t number = 1;
   std::string name;
-  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), BTR_SUCCESS);
   EXPECT_EQ(name, "one");
-  EXPECT_EQ(reader.Insert(2), 46);
-  EXPECT_EQ(reader.Update(1, "changed"), 46);
-  EXPECT_EQ(reader.Delete(), 46);
-  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), 0);
+  EXPECT_EQ(reader.Insert(2), BTR_ACCESS_DENIED);
+  EXPECT_EQ(reader.Update(1, "changed"), BTR_ACCESS_DENIED);
+  EXPECT_EQ(reader.Delete(), BTR_ACCESS_DENIED);
+  ASSERT_EQ(reader.Get(BTR_OP_GET_EQUAL, number, &name), BTR_SUCCESS);
   EXPECT_EQ(name, "one");
 }
 
@@ -351,45 +355,45 @@ TEST(OpenTest, FilesTheUserMayNotUse) {
   if (geteuid() == 0) GTEST_SKIP() << "permissions do not hold for root";
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   ASSERT_EQ(chmod(path.c_str(), 0444), 0);
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path), 0);
-    EXPECT_EQ(file.Insert(1), 46);
+    ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+    EXPECT_EQ(file.Insert(1), BTR_ACCESS_DENIED);
     EngineFile exclusive;
-    EXPECT_EQ(exclusive.Open(path, -4), 88);
+    EXPECT_EQ(exclusive.Open(path, -4), BTR_INCOMPATIBLE_MODE);
   }
   {
     // The exclusive lock is a write lock.
     EngineFile exclusive;
-    EXPECT_EQ(exclusive.Open(path, -4), 46);
+    EXPECT_EQ(exclusive.Open(path, -4), BTR_ACCESS_DENIED);
   }
   ASSERT_EQ(chmod(path.c_str(), 0), 0);
   EngineFile file;
-  EXPECT_EQ(file.Open(path), 46);
+  EXPECT_EQ(file.Open(path), BTR_ACCESS_DENIED);
 }
 
 // Position blocks that no open made, or whose file is closed.
 TEST(PositionBlockTest, BlocksThatAreNotOpenAreRefused) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile live;
-  ASSERT_EQ(live.Open(path), 0);
-  ASSERT_EQ(live.Insert(1), 0);
+  ASSERT_EQ(live.Open(path), BTR_SUCCESS);
+  ASSERT_EQ(live.Insert(1), BTR_SUCCESS);
 
   std::array<std::uint8_t, 128> closedCopy{};
   std::array<std::uint8_t, 128> closed{};
   {
     EngineFile file;
-    ASSERT_EQ(file.Open(path), 0);
+    ASSERT_EQ(file.Open(path), BTR_SUCCESS);
     closedCopy = file.Block();
-    ASSERT_EQ(file.Close(), 0);
+    ASSERT_EQ(file.Close(), BTR_SUCCESS);
     closed = file.Block();
   }
   EngineFile reuser;  // likely takes the slot the closed block had
-  ASSERT_EQ(reuser.Open(path), 0);
+  ASSERT_EQ(reuser.Open(path), BTR_SUCCESS);
 
   std::array<std::uint8_t, 128> random{};
   std::mt19937 generator(9);
@@ -426,25 +430,25 @@ TEST(PositionBlockTest, BlocksThatAreNotOpenAreRefused) {
       if (row.block != nullptr && std::string(row.title) == "zeroed") used = block.data();
       EXPECT_EQ(BTRCALL(static_cast<std::uint16_t>(operation), used, data.data(), &length,
                         key.data(), 2, 0),
-                3)
+                BTR_FILE_NOT_OPEN)
           << "operation " << operation;
     }
   }
   std::int16_t number = 0;
-  EXPECT_EQ(live.Get(BTR_OP_GET_FIRST, number), 0);
-  EXPECT_EQ(reuser.Get(BTR_OP_GET_FIRST, number), 0);
+  EXPECT_EQ(live.Get(BTR_OP_GET_FIRST, number), BTR_SUCCESS);
+  EXPECT_EQ(reuser.Get(BTR_OP_GET_FIRST, number), BTR_SUCCESS);
 }
 
 TEST(PositionBlockTest, OpeningOverAnOpenBlockIsRefused) {
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
-  EXPECT_EQ(file.Open(path), 41);
-  EXPECT_EQ(file.Insert(1), 0);
-  EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(file.Close(), 3);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+  EXPECT_EQ(file.Open(path), BTR_OPERATION_NOT_ALLOWED);
+  EXPECT_EQ(file.Insert(1), BTR_SUCCESS);
+  EXPECT_EQ(file.Close(), BTR_SUCCESS);
+  EXPECT_EQ(file.Close(), BTR_FILE_NOT_OPEN);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "recman/btrcall.h"
+#include "tests/support/case_names.h"
 #include "tests/support/engine_file.h"
 #include "tests/support/storage_check.h"
 #include "tests/support/temp_dir.h"
@@ -38,107 +39,153 @@ struct OperationCase {
 };
 
 const OperationCase Cases[] = {
-    {"equal finds the record", {1, 2, 3}, {{5, 2, 0, 2, 0, "n2"}}},
-    {"equal misses with key not found", {1, 3}, {{5, 2, 4}}},
+    {"equal finds the record", {1, 2, 3}, {{5, 2, BTR_SUCCESS, 2, 0, "n2"}}},
+    {"equal misses with key not found", {1, 3}, {{5, 2, BTR_KEY_NOT_FOUND}}},
     {"key order is signed",
      {5000, -1, 7, 0, -32768, 32767},
-     {{12, 0, 0, -32768},
-      {6, 0, 0, -1},
-      {6, 0, 0, 0},
-      {6, 0, 0, 7},
-      {6, 0, 0, 5000},
-      {6, 0, 0, 32767},
-      {6, 0, 9},
-      {7, 0, 0, 5000}}},
-    {"last and previous", {1, 2, 3}, {{13, 0, 0, 3}, {7, 0, 0, 2}, {7, 0, 0, 1}, {7, 0, 9}}},
+     {{12, 0, BTR_SUCCESS, -32768},
+      {6, 0, BTR_SUCCESS, -1},
+      {6, 0, BTR_SUCCESS, 0},
+      {6, 0, BTR_SUCCESS, 7},
+      {6, 0, BTR_SUCCESS, 5000},
+      {6, 0, BTR_SUCCESS, 32767},
+      {6, 0, BTR_END_OF_FILE},
+      {7, 0, BTR_SUCCESS, 5000}}},
+    {"last and previous",
+     {1, 2, 3},
+     {{13, 0, BTR_SUCCESS, 3},
+      {7, 0, BTR_SUCCESS, 2},
+      {7, 0, BTR_SUCCESS, 1},
+      {7, 0, BTR_END_OF_FILE}}},
     {"greater and less",
      {10, 20, 30},
-     {{8, 20, 0, 30},
-      {9, 20, 0, 20},
-      {9, 25, 0, 30},
-      {10, 20, 0, 10},
-      {11, 20, 0, 20},
-      {11, 25, 0, 20},
-      {8, 30, 9},
-      {10, 10, 9},
-      {6, 0, 0, 30}}},
-    {"an empty file has no first or last", {}, {{12, 0, 9}, {13, 0, 9}, {5, 0, 4}}},
-    {"next and previous need a position", {1}, {{6, 0, 8}, {7, 0, 8}}},
-    {"update and delete need a current record", {1}, {{3, 1, 8}, {4, 0, 8}}},
-    {"a failed read keeps the position", {1, 2, 3}, {{5, 2, 0, 2}, {5, 9, 4}, {6, 0, 0, 3}}},
-    {"duplicate insert", {1}, {{2, 1, 5}, {5, 1, 0, 1, 0, "n1"}}},
+     {{8, 20, BTR_SUCCESS, 30},
+      {9, 20, BTR_SUCCESS, 20},
+      {9, 25, BTR_SUCCESS, 30},
+      {10, 20, BTR_SUCCESS, 10},
+      {11, 20, BTR_SUCCESS, 20},
+      {11, 25, BTR_SUCCESS, 20},
+      {8, 30, BTR_END_OF_FILE},
+      {10, 10, BTR_END_OF_FILE},
+      {6, 0, BTR_SUCCESS, 30}}},
+    {"an empty file has no first or last",
+     {},
+     {{12, 0, BTR_END_OF_FILE}, {13, 0, BTR_END_OF_FILE}, {5, 0, BTR_KEY_NOT_FOUND}}},
+    {"next and previous need a position",
+     {1},
+     {{6, 0, BTR_INVALID_POSITIONING}, {7, 0, BTR_INVALID_POSITIONING}}},
+    {"update and delete need a current record",
+     {1},
+     {{3, 1, BTR_INVALID_POSITIONING}, {4, 0, BTR_INVALID_POSITIONING}}},
+    {"a failed read keeps the position",
+     {1, 2, 3},
+     {{5, 2, BTR_SUCCESS, 2}, {5, 9, BTR_KEY_NOT_FOUND}, {6, 0, BTR_SUCCESS, 3}}},
+    {"duplicate insert", {1}, {{2, 1, BTR_DUPLICATE_KEY}, {5, 1, BTR_SUCCESS, 1, 0, "n1"}}},
     {"update keeps the key",
      {1, 2},
-     {{5, 1, 0, 1}, {3, 1, 0, std::nullopt, 0, "changed"}, {5, 1, 0, 1, 0, "changed"}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {3, 1, BTR_SUCCESS, std::nullopt, 0, "changed"},
+      {5, 1, BTR_SUCCESS, 1, 0, "changed"}}},
     {"update may not change the key",
      {1, 2},
-     {{5, 1, 0, 1}, {3, 5, 10}, {5, 1, 0, 1, 0, "n1"}, {5, 5, 4}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {3, 5, BTR_KEY_NOT_MODIFIABLE},
+      {5, 1, BTR_SUCCESS, 1, 0, "n1"},
+      {5, 5, BTR_KEY_NOT_FOUND}}},
     {"delete, then next and previous go on from the deleted record",
      {1, 2, 3},
-     {{5, 2, 0, 2}, {4, 0, 0}, {4, 0, 8}, {6, 0, 0, 3}, {7, 0, 0, 1}, {5, 2, 4}}},
+     {{5, 2, BTR_SUCCESS, 2},
+      {4, 0, BTR_SUCCESS},
+      {4, 0, BTR_INVALID_POSITIONING},
+      {6, 0, BTR_SUCCESS, 3},
+      {7, 0, BTR_SUCCESS, 1},
+      {5, 2, BTR_KEY_NOT_FOUND}}},
     {"key-only equal positions without a current record",
      {1, 2, 3},
-     {{55, 2, 0, 2}, {3, 2, 8}, {4, 0, 8}, {56, 0, 0, 3}, {6, 0, 9}, {57, 0, 0, 2}}},
-    {"key-only misses", {1}, {{55, 9, 4}, {62, 0, 0, 1}, {63, 0, 0, 1}}},
-    {"insert positions the record", {1, 3}, {{2, 2, 0}, {6, 0, 0, 3}, {7, 0, 0, 2}, {7, 0, 0, 1}}},
+     {{55, 2, BTR_SUCCESS, 2},
+      {3, 2, BTR_INVALID_POSITIONING},
+      {4, 0, BTR_INVALID_POSITIONING},
+      {56, 0, BTR_SUCCESS, 3},
+      {6, 0, BTR_END_OF_FILE},
+      {57, 0, BTR_SUCCESS, 2}}},
+    {"key-only misses",
+     {1},
+     {{55, 9, BTR_KEY_NOT_FOUND}, {62, 0, BTR_SUCCESS, 1}, {63, 0, BTR_SUCCESS, 1}}},
+    {"insert positions the record",
+     {1, 3},
+     {{2, 2, BTR_SUCCESS}, {6, 0, BTR_SUCCESS, 3}, {7, 0, BTR_SUCCESS, 2}, {7, 0, BTR_SUCCESS, 1}}},
     {"update after insert",
      {},
-     {{2, 4, 0}, {3, 4, 0, std::nullopt, 0, "later"}, {5, 4, 0, 4, 0, "later"}}},
+     {{2, 4, BTR_SUCCESS},
+      {3, 4, BTR_SUCCESS, std::nullopt, 0, "later"},
+      {5, 4, BTR_SUCCESS, 4, 0, "later"}}},
     {"key numbers outside the file",
      {1},
-     {{5, 1, 6, std::nullopt, 1},
-      {5, 1, 6, std::nullopt, -1},
-      {12, 0, 6, std::nullopt, 24},
-      {2, 2, 6, std::nullopt, 1}}},
+     {{5, 1, BTR_INVALID_KEY_NUMBER, std::nullopt, 1},
+      {5, 1, BTR_INVALID_KEY_NUMBER, std::nullopt, -1},
+      {12, 0, BTR_INVALID_KEY_NUMBER, std::nullopt, 24},
+      {2, 2, BTR_INVALID_KEY_NUMBER, std::nullopt, 1}}},
     {"next after a read on another key path is refused by number",
      {1, 2},
-     {{5, 1, 0, 1}, {6, 0, 6, std::nullopt, 3}}},
-    {"unknown operation codes", {1}, {{16, 0, 1}, {22, 0, 1}, {105, 0, 1}, {54, 0, 1}, {64, 0, 1}}},
+     {{5, 1, BTR_SUCCESS, 1}, {6, 0, BTR_INVALID_KEY_NUMBER, std::nullopt, 3}}},
+    {"unknown operation codes",
+     {1},
+     {{16, 0, BTR_INVALID_OPERATION},
+      {22, 0, BTR_INVALID_OPERATION},
+      {105, 0, BTR_INVALID_OPERATION},
+      {54, 0, BTR_INVALID_OPERATION},
+      {64, 0, BTR_INVALID_OPERATION}}},
     {"others insert and delete between steps",
      {1, 4, 6},
-     {{12, 0, 0, 1},
-      {OtherInserts, 2, 0},
-      {6, 0, 0, 2},
-      {OtherDeletes, 4, 0},
-      {OtherInserts, 5, 0},
-      {6, 0, 0, 5},
-      {OtherDeletes, 5, 0},
-      {OtherInserts, 3, 0},
-      {7, 0, 0, 3},
-      {6, 0, 0, 6}}},
+     {{12, 0, BTR_SUCCESS, 1},
+      {OtherInserts, 2, BTR_SUCCESS},
+      {6, 0, BTR_SUCCESS, 2},
+      {OtherDeletes, 4, BTR_SUCCESS},
+      {OtherInserts, 5, BTR_SUCCESS},
+      {6, 0, BTR_SUCCESS, 5},
+      {OtherDeletes, 5, BTR_SUCCESS},
+      {OtherInserts, 3, BTR_SUCCESS},
+      {7, 0, BTR_SUCCESS, 3},
+      {6, 0, BTR_SUCCESS, 6}}},
     {"update of a record another deleted",
      {1, 2},
-     {{5, 1, 0, 1}, {OtherDeletes, 1, 0}, {3, 1, 80}, {4, 0, 8}, {6, 0, 0, 2}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {OtherDeletes, 1, BTR_SUCCESS},
+      {3, 1, BTR_RECORD_CHANGED},
+      {4, 0, BTR_INVALID_POSITIONING},
+      {6, 0, BTR_SUCCESS, 2}}},
     // Two editors on one record: the later save must not undo the earlier.
     {"update of a record another changed since the read writes nothing",
      {1, 2},
-     {{5, 1, 0, 1},
-      {OtherUpdates, 1, 0, std::nullopt, 0, "theirs"},
-      {3, 1, 80, std::nullopt, 0, "mine"},
-      {3, 1, 8, std::nullopt, 0, "mine"},
-      {6, 0, 0, 2},
-      {5, 1, 0, 1, 0, "theirs"},
-      {3, 1, 0, std::nullopt, 0, "mine"},
-      {5, 1, 0, 1, 0, "mine"}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {OtherUpdates, 1, BTR_SUCCESS, std::nullopt, 0, "theirs"},
+      {3, 1, BTR_RECORD_CHANGED, std::nullopt, 0, "mine"},
+      {3, 1, BTR_INVALID_POSITIONING, std::nullopt, 0, "mine"},
+      {6, 0, BTR_SUCCESS, 2},
+      {5, 1, BTR_SUCCESS, 1, 0, "theirs"},
+      {3, 1, BTR_SUCCESS, std::nullopt, 0, "mine"},
+      {5, 1, BTR_SUCCESS, 1, 0, "mine"}}},
     {"delete of a record another changed since the read deletes nothing",
      {1, 2},
-     {{5, 1, 0, 1},
-      {OtherUpdates, 1, 0, std::nullopt, 0, "theirs"},
-      {4, 0, 80},
-      {5, 1, 0, 1, 0, "theirs"},
-      {4, 0, 0},
-      {5, 1, 4}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {OtherUpdates, 1, BTR_SUCCESS, std::nullopt, 0, "theirs"},
+      {4, 0, BTR_RECORD_CHANGED},
+      {5, 1, BTR_SUCCESS, 1, 0, "theirs"},
+      {4, 0, BTR_SUCCESS},
+      {5, 1, BTR_KEY_NOT_FOUND}}},
     {"a write of the same bytes by another is no change",
      {1},
-     {{5, 1, 0, 1}, {OtherUpdates, 1, 0, std::nullopt, 0, "n1"}, {3, 1, 0, std::nullopt, 0, "x"}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {OtherUpdates, 1, BTR_SUCCESS, std::nullopt, 0, "n1"},
+      {3, 1, BTR_SUCCESS, std::nullopt, 0, "x"}}},
     {"own writes keep the record current",
      {1},
-     {{5, 1, 0, 1},
-      {3, 1, 0, std::nullopt, 0, "a"},
-      {3, 1, 0, std::nullopt, 0, "b"},
-      {2, 7, 0},
-      {3, 7, 0, std::nullopt, 0, "c"},
-      {4, 0, 0}}},
+     {{5, 1, BTR_SUCCESS, 1},
+      {3, 1, BTR_SUCCESS, std::nullopt, 0, "a"},
+      {3, 1, BTR_SUCCESS, std::nullopt, 0, "b"},
+      {2, 7, BTR_SUCCESS},
+      {3, 7, BTR_SUCCESS, std::nullopt, 0, "c"},
+      {4, 0, BTR_SUCCESS}}},
 };
 
 void PrintTo(const OperationCase& testCase, std::ostream* out) {
@@ -151,13 +198,13 @@ TEST_P(OperationsTest, Steps) {
   const OperationCase& testCase = GetParam();
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(CreateErrorFile(path), 0);
+  ASSERT_EQ(CreateErrorFile(path), BTR_SUCCESS);
   EngineFile other;
-  ASSERT_EQ(other.Open(path), 0);
+  ASSERT_EQ(other.Open(path), BTR_SUCCESS);
   for (std::int16_t number : testCase.records)
-    ASSERT_EQ(other.Insert(number, "n" + std::to_string(number)), 0);
+    ASSERT_EQ(other.Insert(number, "n" + std::to_string(number)), BTR_SUCCESS);
   EngineFile file;
-  ASSERT_EQ(file.Open(path), 0);
+  ASSERT_EQ(file.Open(path), BTR_SUCCESS);
 
   int index = 0;
   for (const Step& step : testCase.steps) {
@@ -170,13 +217,13 @@ TEST_P(OperationsTest, Steps) {
         break;
       case OtherDeletes: {
         std::int16_t number = step.number;
-        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
+        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
         EXPECT_EQ(other.Delete(), step.status);
         break;
       }
       case OtherUpdates: {
         std::int16_t number = step.number;
-        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), 0);
+        ASSERT_EQ(other.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
         EXPECT_EQ(other.Update(step.number, written), step.status);
         break;
       }
@@ -202,18 +249,13 @@ TEST_P(OperationsTest, Steps) {
       }
     }
   }
-  EXPECT_EQ(file.Close(), 0);
-  EXPECT_EQ(other.Close(), 0);
+  EXPECT_EQ(file.Close(), BTR_SUCCESS);
+  EXPECT_EQ(other.Close(), BTR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(path), "ok");
 }
 
 INSTANTIATE_TEST_SUITE_P(ErrorFile, OperationsTest, testing::ValuesIn(Cases),
-                         [](const testing::TestParamInfo<OperationCase>& row) {
-                           std::string name;
-                           for (const char* c = row.param.title; *c != '\0'; ++c)
-                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-                           return name;
-                         });
+                         testsupport::ByTitle());
 
 }  // namespace
 }  // namespace recmantest

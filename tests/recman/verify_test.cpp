@@ -36,12 +36,12 @@ class RecmanVerifyTest : public testing::Test {
  protected:
   void SetUp() override {
     path_ = dir_.File("v.err");
-    ASSERT_EQ(CreateErrorFile(path_), 0);
+    ASSERT_EQ(CreateErrorFile(path_), BTR_SUCCESS);
     EngineFile file;
-    ASSERT_EQ(file.Open(path_), 0);
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
     for (const std::int16_t n :
          {std::int16_t{-5}, std::int16_t{1}, std::int16_t{2}, std::int16_t{300}})
-      ASSERT_EQ(file.Insert(n, "N"), 0);
+      ASSERT_EQ(file.Insert(n, "N"), BTR_SUCCESS);
   }
 
   testsupport::TempDir dir_;
@@ -50,13 +50,13 @@ class RecmanVerifyTest : public testing::Test {
 
 TEST_F(RecmanVerifyTest, SoundFileAndTheFileStaysUsable) {
   std::string report = "unset";
-  EXPECT_EQ(Verify(path_, report), 0);
+  EXPECT_EQ(Verify(path_, report), BTR_SUCCESS);
   EXPECT_EQ(report, "");
   // While the file is open elsewhere in the process, too.
   EngineFile file;
-  ASSERT_EQ(file.Open(path_), 0);
-  EXPECT_EQ(Verify(path_, report), 0);
-  EXPECT_EQ(file.Insert(7), 0);
+  ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+  EXPECT_EQ(Verify(path_, report), BTR_SUCCESS);
+  EXPECT_EQ(file.Insert(7), BTR_SUCCESS);
   EXPECT_EQ(IntegrityCheck(path_), "ok");
 }
 
@@ -65,7 +65,7 @@ TEST_F(RecmanVerifyTest, NamesRecordsWhoseKeysOrLengthsDisagree) {
          "UPDATE records SET k0 = x'0000' WHERE id = 2;"
          "UPDATE records SET data = x'01' WHERE id = 3");
   std::string report;
-  EXPECT_EQ(Verify(path_, report), 19);
+  EXPECT_EQ(Verify(path_, report), BTR_FILE_DAMAGED);
   EXPECT_NE(report.find("record 2: key 0 does not match its bytes\n"), std::string::npos) << report;
   EXPECT_NE(report.find("record 3: 1 bytes, the file's records are 984\n"), std::string::npos)
       << report;
@@ -74,14 +74,14 @@ TEST_F(RecmanVerifyTest, NamesRecordsWhoseKeysOrLengthsDisagree) {
 TEST_F(RecmanVerifyTest, FilesThatWouldNotOpen) {
   std::ofstream(dir_.File("text.err")) << "plain text\n";
   std::string report;
-  EXPECT_EQ(Verify(dir_.File("missing.err"), report), 12);
-  EXPECT_EQ(Verify(dir_.File("text.err"), report), 30);
-  EXPECT_EQ(Verify("", report), 11);
-  EXPECT_EQ(RecmanVerify(nullptr, nullptr, 0), 11);
+  EXPECT_EQ(Verify(dir_.File("missing.err"), report), BTR_FILE_NOT_FOUND);
+  EXPECT_EQ(Verify(dir_.File("text.err"), report), BTR_NOT_OUR_FILE);
+  EXPECT_EQ(Verify("", report), BTR_INVALID_FILE_NAME);
+  EXPECT_EQ(RecmanVerify(nullptr, nullptr, 0), BTR_INVALID_FILE_NAME);
   // A report of one byte holds just its end.
   char tiny[1] = {'x'};
   Tamper(path_, "UPDATE records SET k0 = x'0000' WHERE id = 1");
-  EXPECT_EQ(RecmanVerify(path_.c_str(), tiny, 1), 19);
+  EXPECT_EQ(RecmanVerify(path_.c_str(), tiny, 1), BTR_FILE_DAMAGED);
   EXPECT_EQ(tiny[0], '\0');
 }
 

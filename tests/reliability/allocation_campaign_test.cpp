@@ -51,11 +51,11 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
       file->Open(0, "");
       const std::int16_t status = file->GetStatus();
       FailAllocationAfter(0);
-      if (status == 0) {
+      if (status == BTR_SUCCESS) {
         file->GetRecord(BTR_OP_GET_FIRST, 0);
-        EXPECT_EQ(file->GetStatus(), 0);
+        EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
         file->Close();
-        EXPECT_EQ(file->GetStatus(), 0);
+        EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
         break;
       }
       ++figures.failures;
@@ -65,12 +65,12 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
       }
       // The file itself was opened: it closes, and opens again whole.
       file->Close();
-      EXPECT_EQ(file->GetStatus(), 0);
+      EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
       EXPECT_FALSE(file->IsOpen());
       file->Open(0, "");
-      EXPECT_EQ(file->GetStatus(), 0);
+      EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
       file->GetRecord(BTR_OP_GET_FIRST, 0);
-      EXPECT_EQ(file->GetStatus(), 0);
+      EXPECT_EQ(file->GetStatus(), BTR_SUCCESS);
       file->Close();
       if (figures.points > 100) {
         ADD_FAILURE() << "never ran without its failure";
@@ -79,7 +79,7 @@ void SweepRecordFileLayer(const std::string& path, const Contents& contents, Fig
     }
   }
   const FileReading reading = ReadContents(path);
-  EXPECT_EQ(reading.status, 0);
+  EXPECT_EQ(reading.status, BTR_SUCCESS);
   EXPECT_EQ(reading.contents, contents);
 }
 
@@ -123,7 +123,7 @@ void SweepEngine(const std::string& base, Figures& figures) {
 TEST(AllocationCampaign, EveryFailedAllocationAnswersOutOfMemoryAndLeavesAllSound) {
   testsupport::TempDir dir;
   const std::string base = dir.File("BASE.ERR");
-  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
+  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), BTR_SUCCESS);
   const Contents contents = ReadContents(base).contents;
 
   Figures layer;

@@ -124,7 +124,7 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   const std::string path = dir.File("BTRIEVE.ERR");
   fs::copy_file(base, path);
   testsupport::EngineFile file;
-  if (operation.onOpenFile && file.Open(path) != 0) {
+  if (operation.onOpenFile && file.Open(path) != BTR_SUCCESS) {
     SayToParent("problem " + where + "the file did not open");
     return false;
   }
@@ -133,31 +133,32 @@ bool Attempt(const SweptOperation& operation, const std::string& base, const Con
   const bool faulted = Disarm();
   ++tally.points;
   if (!faulted) {
-    if (status != 0)
+    if (status != BTR_SUCCESS)
       SayToParent("problem " + where + "answered " + std::to_string(status) + " unfaulted");
-  } else if (status == 0) {
+  } else if (status == BTR_SUCCESS) {
     ++tally.absorbed;
   } else {
     ++tally.failures;
-    if (status != 120) SayToParent("problem " + where + "answered " + std::to_string(status));
+    if (status != BTR_OUT_OF_MEMORY)
+      SayToParent("problem " + where + "answered " + std::to_string(status));
   }
   const std::string name = operation.name;
   if (operation.onOpenFile && name != "close" && ReadBack(file) != 0)
     SayToParent("problem " + where + "the handle did not recover");
-  if (name == "open" && status != 0 && file.Close() == 0)
+  if (name == "open" && status != BTR_SUCCESS && file.Close() == BTR_SUCCESS)
     SayToParent("problem " + where + "a failed open left the block open");
-  if (name == "close" && status != 0 && file.Close() != 0)
+  if (name == "close" && status != BTR_SUCCESS && file.Close() != BTR_SUCCESS)
     SayToParent("problem " + where + "a failed close could not be repeated");
   file.Close();
-  if (name == "create" && fs::exists(dir.File("NEW.ERR")) != (status == 0))
+  if (name == "create" && fs::exists(dir.File("NEW.ERR")) != (status == BTR_SUCCESS))
     SayToParent("problem " + where + "the new file is there exactly when create failed");
   const reliability::FileReading reading = reliability::ReadContents(path);
   std::array<char, 2048> report{};
   const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
-  if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
+  if (reading.status != BTR_SUCCESS || reading.damaged != 0 || verified != 0) {
     SayToParent("problem " + where + "damaged: read " + std::to_string(reading.status) +
                 ", check " + std::to_string(verified));
-  } else if (status == 0 && reading.contents != after) {
+  } else if (status == BTR_SUCCESS && reading.contents != after) {
     SayToParent("problem " + where + "answered 0 but holds " +
                 reliability::Describe(reading.contents));
   } else if (reading.contents != after && reading.contents != before) {
@@ -176,7 +177,7 @@ int Sweep(const std::string& base, const std::string& operationName) {
     return 2;
   }
   const reliability::FileReading reading = reliability::ReadContents(base);
-  if (reading.status != 0) {
+  if (reading.status != BTR_SUCCESS) {
     SayToParent("problem the base file did not read: " + std::to_string(reading.status));
     return 2;
   }

@@ -90,7 +90,7 @@ class Contender {
   bool OpenShared() {
     for (;;) {
       const std::int16_t status = TimedOpen(file_, BTR_MODE_NORMAL);
-      if (status == 0) return true;
+      if (status == BTR_SUCCESS) return true;
       if (status != BTR_FILE_IN_USE) {
         Unexpected("open", status);
         return false;
@@ -108,10 +108,10 @@ class Contender {
   void Increment() {
     for (;;) {
       std::int16_t status = EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION);
-      if (status != 0) return Unexpected("begin", status);
+      if (status != BTR_SUCCESS) return Unexpected("begin", status);
       testsupport::Record record;
       status = Find(CounterKey, record);
-      if (status == 0) {
+      if (status == BTR_SUCCESS) {
         const auto identity = Identify(record);
         if (!identity) {
           ++torn_;
@@ -120,11 +120,11 @@ class Contender {
         }
         status = file_.UpdateRecord(RecordFor(CounterKey, identity->version + 1));
       }
-      if (status == 0)
+      if (status == BTR_SUCCESS)
         status = EngineFile::TransactionCall(BTR_OP_END_TRANSACTION);
       else
         EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION);
-      if (status == 0) {
+      if (status == BTR_SUCCESS) {
         ++acked_;
         return;
       }
@@ -139,13 +139,13 @@ class Contender {
     for (;;) {
       testsupport::Record record;
       std::int16_t status = Find(key, record);
-      if (status == 0) {
+      if (status == BTR_SUCCESS) {
         if (!Whole(record)) return;
         status = file_.UpdateRecord(RecordFor(key, version));
-        if (status == 0 || status == BTR_RECORD_CHANGED) return;
+        if (status == BTR_SUCCESS || status == BTR_RECORD_CHANGED) return;
       } else if (status == BTR_KEY_NOT_FOUND) {
         status = file_.InsertRecord(RecordFor(key, version));
-        if (status == 0 || status == BTR_DUPLICATE_KEY) return;
+        if (status == BTR_SUCCESS || status == BTR_DUPLICATE_KEY) return;
       }
       if (status != BTR_FILE_IN_USE) return Unexpected("write", status);
       Backoff();
@@ -158,10 +158,10 @@ class Contender {
       testsupport::Record record;
       std::int16_t status = Find(key, record);
       if (status == BTR_KEY_NOT_FOUND) return;
-      if (status == 0) {
+      if (status == BTR_SUCCESS) {
         if (!Whole(record)) return;
         status = file_.Delete();
-        if (status == 0 || status == BTR_RECORD_CHANGED) return;
+        if (status == BTR_SUCCESS || status == BTR_RECORD_CHANGED) return;
       }
       if (status != BTR_FILE_IN_USE) return Unexpected("delete", status);
       Backoff();
@@ -180,7 +180,7 @@ class Contender {
         Backoff();
         continue;
       }
-      if (status != 0) return Unexpected("read", status);
+      if (status != BTR_SUCCESS) return Unexpected("read", status);
       record.resize(length);
       if (!Whole(record)) return;
       record.resize(ErrorRecordLength);
@@ -191,12 +191,13 @@ class Contender {
   // Leaves the shared open for an exclusive try: with others holding the
   // file it must answer 85 at once; the shared reopen waits for nobody either.
   void TryExclusive() {
-    if (const std::int16_t status = file_.Close(); status != 0) return Unexpected("close", status);
+    if (const std::int16_t status = file_.Close(); status != BTR_SUCCESS)
+      return Unexpected("close", status);
     EngineFile exclusive;
     const std::int16_t status = TimedOpen(exclusive, BTR_MODE_EXCLUSIVE);
     if (status == BTR_FILE_IN_USE) {
       ++exclusiveRefused_;
-    } else if (status == 0) {
+    } else if (status == BTR_SUCCESS) {
       ++exclusiveHeld_;
       exclusive.Close();
     } else {

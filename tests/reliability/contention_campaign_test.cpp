@@ -52,11 +52,11 @@ TEST(ContentionCampaign, NoLostUpdateNoTornReadAndInUseAnswersAtOnce) {
     SCOPED_TRACE(std::to_string(shape.processes) + " x " + std::to_string(operations));
     testsupport::TempDir dir;
     const std::string path = dir.File("BTRIEVE.ERR");
-    ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+    ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
     {
       testsupport::EngineFile file;
-      ASSERT_EQ(file.Open(path), 0);
-      ASSERT_EQ(file.InsertRecord(RecordFor(0, 0)), 0);  // the counter, at version 0
+      ASSERT_EQ(file.Open(path), BTR_SUCCESS);
+      ASSERT_EQ(file.InsertRecord(RecordFor(0, 0)), BTR_SUCCESS);  // the counter, at version 0
     }
     std::vector<std::unique_ptr<WorkerProcess>> workers;
     for (int id = 1; id <= shape.processes; ++id) {
@@ -85,10 +85,11 @@ TEST(ContentionCampaign, NoLostUpdateNoTornReadAndInUseAnswersAtOnce) {
       EXPECT_EQ(worker->Wait(), 0);
     }
     const FileReading reading = ReadContents(path);
-    ASSERT_EQ(reading.status, 0);
+    ASSERT_EQ(reading.status, BTR_SUCCESS);
     EXPECT_EQ(reading.damaged, 0);
     std::array<char, 2048> report{};
-    EXPECT_EQ(RecmanVerify(path.c_str(), report.data(), report.size()), 0) << report.data();
+    EXPECT_EQ(RecmanVerify(path.c_str(), report.data(), report.size()), BTR_SUCCESS)
+        << report.data();
     const long counter =
         reading.contents.count(0) != 0 ? static_cast<long>(reading.contents.at(0)) : -1L;
     EXPECT_EQ(counter, acked) << "the counter must equal the acknowledged increments";

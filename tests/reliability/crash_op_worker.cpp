@@ -27,7 +27,7 @@ int RunCrashOperation(const std::string& path, const std::string& name) {
   const bool creating = name == "create" || name == "replace";
   EngineFile file;
   if (!creating) {
-    if (const std::int16_t status = file.Open(path); status != 0) {
+    if (const std::int16_t status = file.Open(path); status != BTR_SUCCESS) {
       SayToParent("fail open " + std::to_string(status));
       return 3;
     }
@@ -50,13 +50,13 @@ int RunCrashOperation(const std::string& path, const std::string& name) {
     SayToParent("unknown " + name);
     return 2;
   }
-  if (status != 0) {
+  if (status != BTR_SUCCESS) {
     SayToParent("fail " + std::to_string(status));
     return 3;
   }
   SayToParent("ack");
   if (!creating) {
-    if (const std::int16_t closed = file.Close(); closed != 0) {
+    if (const std::int16_t closed = file.Close(); closed != BTR_SUCCESS) {
       SayToParent("fail close " + std::to_string(closed));
       return 3;
     }

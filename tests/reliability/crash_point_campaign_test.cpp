@@ -43,9 +43,9 @@ TEST(CrashPointCampaign, EveryIoCallOfEveryWriteEndsWhollyDoneOrWhollyAbsent) {
   };
   testsupport::TempDir baseDir;
   const std::string base = baseDir.File("BASE.ERR");
-  ASSERT_EQ(MakeFileOfRecords(base, 40), 0);
+  ASSERT_EQ(MakeFileOfRecords(base, 40), BTR_SUCCESS);
   const FileReading baseReading = ReadContents(base);
-  ASSERT_EQ(baseReading.status, 0);
+  ASSERT_EQ(baseReading.status, BTR_SUCCESS);
 
   // Bounded runs take every other call of the longer operations.
   const int stride = Scaled(3, 1);
@@ -87,7 +87,7 @@ TEST(CrashPointCampaign, EveryIoCallOfEveryWriteEndsWhollyDoneOrWhollyAbsent) {
       const FileReading reading = ReadContents(path);
       std::array<char, 2048> report{};
       const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
-      if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
+      if (reading.status != BTR_SUCCESS || reading.damaged != 0 || verified != 0) {
         ++damaged;
         ADD_FAILURE() << "read " << reading.status << ", check " << verified << ": "
                       << report.data();

@@ -86,7 +86,7 @@ TEST(EditorSoak, RandomInputBesideKilledWritersNeverCrashesHangsLosesOrDamages) 
   testsupport::TempDir dir;
   const std::string folder = std::filesystem::canonical(dir.Path()).string();
   const std::string shared = folder + "/BTRIEVE.ERR";
-  ASSERT_EQ(testsupport::CreateErrorFile(shared), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(shared), BTR_SUCCESS);
 
   Ledger ledger;
   SoakFigures figures;

@@ -6,15 +6,16 @@ namespace reliability {
 
 std::int16_t InsertRecords(const std::string& path, std::int16_t first, std::int16_t last) {
   EngineFile file;
-  if (const std::int16_t status = file.Open(path); status != 0) return status;
+  if (const std::int16_t status = file.Open(path); status != BTR_SUCCESS) return status;
   for (std::int16_t key = first; key <= last; ++key)
-    if (const std::int16_t status = file.InsertRecord(RecordFor(key, 1)); status != 0)
+    if (const std::int16_t status = file.InsertRecord(RecordFor(key, 1)); status != BTR_SUCCESS)
       return status;
   return file.Close();
 }
 
 std::int16_t MakeFileOfRecords(const std::string& path, std::int16_t count) {
-  if (const std::int16_t status = testsupport::CreateErrorFile(path); status != 0) return status;
+  if (const std::int16_t status = testsupport::CreateErrorFile(path); status != BTR_SUCCESS)
+    return status;
   return InsertRecords(path, 1, count);
 }
 
@@ -22,7 +23,7 @@ std::int16_t DoEffect(EngineFile& file, const Effect& effect) {
   if (effect.kind == 'I') return file.InsertRecord(RecordFor(effect.key, effect.version));
   testsupport::Record record;
   std::int16_t key = effect.key;
-  if (const std::int16_t status = file.Read(BTR_OP_GET_EQUAL, key, record); status != 0)
+  if (const std::int16_t status = file.Read(BTR_OP_GET_EQUAL, key, record); status != BTR_SUCCESS)
     return status;
   if (effect.kind == 'U') return file.UpdateRecord(RecordFor(effect.key, effect.version));
   return file.Delete();
@@ -31,10 +32,10 @@ std::int16_t DoEffect(EngineFile& file, const Effect& effect) {
 std::int16_t DoOperation(EngineFile& file, const Operation& operation) {
   if (operation.size() == 1) return DoEffect(file, operation.front());
   if (const std::int16_t status = EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION);
-      status != 0)
+      status != BTR_SUCCESS)
     return status;
   for (const Effect& effect : operation) {
-    if (const std::int16_t status = DoEffect(file, effect); status != 0) {
+    if (const std::int16_t status = DoEffect(file, effect); status != BTR_SUCCESS) {
       EngineFile::TransactionCall(BTR_OP_ABORT_TRANSACTION);
       return status;
     }
@@ -46,7 +47,7 @@ std::int16_t ReadBack(EngineFile& file) {
   testsupport::Record record;
   std::int16_t key = 10;
   const std::int16_t status = file.Read(BTR_OP_GET_EQUAL, key, record);
-  if (status != 0) return status;
+  if (status != BTR_SUCCESS) return status;
   return Identify(record) ? 0 : BTR_IO_ERROR;
 }
 

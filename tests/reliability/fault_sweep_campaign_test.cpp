@@ -73,7 +73,7 @@ const FaultKind Faults[] = {
 };
 
 bool ClearStatus(std::int16_t status) {
-  return status == 2 || status == 18 || status == 120;
+  return status == BTR_IO_ERROR || status == BTR_DISK_FULL || status == BTR_OUT_OF_MEMORY;
 }
 
 TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
@@ -82,7 +82,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
   faultvfs::SetPlan({});
   testsupport::TempDir baseDir;
   const std::string base = baseDir.File("BASE.ERR");
-  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), 0);
+  ASSERT_EQ(reliability::MakeFileOfRecords(base, 40), BTR_SUCCESS);
   const Contents before = ReadContents(base).contents;
 
   long failures = 0, unclear = 0, damaged = 0, halfDone = 0, stuck = 0, absorbed = 0,
@@ -100,7 +100,7 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
         fs::copy_file(base, path);
         testsupport::EngineFile file;
         if (operation.onOpenFile) {
-          ASSERT_EQ(file.Open(path), 0);
+          ASSERT_EQ(file.Open(path), BTR_SUCCESS);
         }
         Arm(kind.fault, at);
         const std::int16_t status = operation.run(file, dir.Path().string());
@@ -108,8 +108,8 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
         ++points;
         if (!faulted) {
           finished = true;
-          EXPECT_EQ(status, 0);
-        } else if (status == 0) {
+          EXPECT_EQ(status, BTR_SUCCESS);
+        } else if (status == BTR_SUCCESS) {
           ++absorbed;
         } else {
           ++failures;
@@ -125,33 +125,34 @@ TEST(FaultSweepCampaign, EveryFailureAnswersAClearStatusAndLeavesTheFileSound) {
             ADD_FAILURE() << "the handle did not recover";
           }
         }
-        if (std::string(operation.name) == "open" && status != 0) {
-          EXPECT_NE(file.Close(), 0) << "a failed open left the block open";
+        if (std::string(operation.name) == "open" && status != BTR_SUCCESS) {
+          EXPECT_NE(file.Close(), BTR_SUCCESS) << "a failed open left the block open";
         }
         file.Close();
         if (std::string(operation.name) == "create") {
           const bool exists = fs::exists(dir.File("NEW.ERR"));
-          EXPECT_EQ(exists, status == 0) << "a create leaves its file exactly when it works";
+          EXPECT_EQ(exists, status == BTR_SUCCESS)
+              << "a create leaves its file exactly when it works";
           if (exists) {
             const FileReading created = ReadContents(dir.File("NEW.ERR"));
-            EXPECT_EQ(created.status, 0);
+            EXPECT_EQ(created.status, BTR_SUCCESS);
             EXPECT_TRUE(created.contents.empty());
           }
         }
         const FileReading reading = ReadContents(path);
         std::array<char, 2048> report{};
         const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
-        if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
+        if (reading.status != BTR_SUCCESS || reading.damaged != 0 || verified != 0) {
           ++damaged;
           ADD_FAILURE() << "read " << reading.status << ", check " << verified << ": "
                         << report.data();
-        } else if (status == 0 && reading.contents != after) {
+        } else if (status == BTR_SUCCESS && reading.contents != after) {
           ++halfDone;
           ADD_FAILURE() << "answered 0 but holds " << Describe(reading.contents);
         } else if (reading.contents != after && reading.contents != before) {
           ++halfDone;
           ADD_FAILURE() << "half done: " << Describe(reading.contents);
-        } else if (status != 0 && reading.contents == after && after != before) {
+        } else if (status != BTR_SUCCESS && reading.contents == after && after != before) {
           // A failed sync of a written commit: the WAL may still hold it.
           ++failedYetDone;
         }

@@ -60,7 +60,7 @@ Bytes OurFile() {
   static const Bytes bytes = [] {
     testsupport::TempDir dir;
     const std::string path = dir.File("OURS.ERR");
-    EXPECT_EQ(reliability::MakeFileOfRecords(path, 30), 0);
+    EXPECT_EQ(reliability::MakeFileOfRecords(path, 30), BTR_SUCCESS);
     return ReadAll(path);
   }();
   return bytes;
@@ -190,7 +190,7 @@ void ReadEverything(testsupport::EngineFile& file) {
     std::uint16_t operation = first;
     for (int n = 0; n < 1000; ++n) {
       std::uint16_t length = ErrorRecordLength;
-      if (file.Call(operation, record, length, key) != 0) break;
+      if (file.Call(operation, record, length, key) != BTR_SUCCESS) break;
       EXPECT_LE(length, ErrorRecordLength);
       operation = next;
     }
@@ -205,19 +205,27 @@ struct PermissionCase {
   std::array<std::int16_t, 3> opens;
 };
 
+// What the three opens answer when the user may only read, and when he may
+// not even read.
+constexpr std::array<std::int16_t, 3> ReadsOnly{BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED};
+constexpr std::array<std::int16_t, 3> Refused{BTR_ACCESS_DENIED, BTR_ACCESS_DENIED,
+                                              BTR_ACCESS_DENIED};
+
 // As docs/file-format.md has it: a file the user may only read, or whose
 // folder he may not write, opens for reading, refuses writes and exclusive
 // opens, and leaves nothing beside the file.
 const PermissionCase PermissionCases[] = {
-    {"a read-only file", fs::perms(0444), fs::perms(0755), {0, 0, 46}},
-    {"a read-only folder", fs::perms(0644), fs::perms(0555), {0, 0, 46}},
-    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), {0, 0, 46}},
-    {"a file the user may not read", fs::perms(0200), fs::perms(0755), {46, 46, 46}},
-    {"a folder the user may not enter", fs::perms(0644), fs::perms(0600), {46, 46, 46}},
+    {"a read-only file", fs::perms(0444), fs::perms(0755), ReadsOnly},
+    {"a read-only folder", fs::perms(0644), fs::perms(0555), ReadsOnly},
+    {"a read-only file in a read-only folder", fs::perms(0444), fs::perms(0555), ReadsOnly},
+    {"a file the user may not read", fs::perms(0200), fs::perms(0755), Refused},
+    {"a folder the user may not enter", fs::perms(0644), fs::perms(0600), Refused},
 };
 
 TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
-  const std::array<std::int16_t, 6> clear{0, 2, 11, 12, 30, 46};
+  const std::array<std::int16_t, 6> clear{BTR_SUCCESS,           BTR_IO_ERROR,
+                                          BTR_INVALID_FILE_NAME, BTR_FILE_NOT_FOUND,
+                                          BTR_NOT_OUR_FILE,      BTR_ACCESS_DENIED};
   std::map<std::int16_t, int> byStatus;
   int unclear = 0, changed = 0;
   const std::vector<HostileCase> corpus = Corpus();
@@ -231,7 +239,7 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
     {
       testsupport::EngineFile file;
       status = file.Open(path);
-      if (status == 0) ReadEverything(file);
+      if (status == BTR_SUCCESS) ReadEverything(file);
     }
     std::array<char, 2048> report{};
     RecmanVerify(path.c_str(), report.data(), report.size());
@@ -275,7 +283,9 @@ TEST(HostileFileCampaign, EachOpensWithAClearStatusOrWorksAndIsNeverChanged) {
     for (const std::string& line : run.other) {
       const std::string what = line.substr(0, line.find(' '));
       const std::map<std::string, std::string> expected{
-          {"insert", "insert 46"}, {"records", "records 30"}, {"close", "close 0"}};
+          {"insert", Said("insert", BTR_ACCESS_DENIED)},
+          {"records", Said("records", 30)},
+          {"close", Said("close", BTR_SUCCESS)}};
       EXPECT_EQ(line, expected.count(what) != 0 ? expected.at(what) : "nothing else");
     }
     const auto after = Snapshot(folder);

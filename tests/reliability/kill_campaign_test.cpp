@@ -55,7 +55,7 @@ TEST(KillCampaign, AKilledWriterLosesNoAcknowledgedWriteAndLeavesNoOperationHalf
   std::mt19937 random(seed);
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
 
   Contents contents;
   long acknowledged = 0;
@@ -91,7 +91,7 @@ TEST(KillCampaign, AKilledWriterLosesNoAcknowledgedWriteAndLeavesNoOperationHalf
     const FileReading reading = ReadContents(path);
     std::array<char, 2048> report{};
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
-    if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
+    if (reading.status != BTR_SUCCESS || reading.damaged != 0 || verified != 0) {
       ++damaged;
       ADD_FAILURE() << "read " << reading.status << ", " << reading.damaged
                     << " damaged records, check " << verified << ": " << report.data();

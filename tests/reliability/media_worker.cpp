@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 
+#include "recman/btrcall.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/worker_modes.h"
 #include "tests/support/line_child.h"
@@ -20,7 +21,7 @@ int RunReadOnlyMedia(const std::string& folder) {
     return 3;
   }
   const std::string path = folder + "/f.err";
-  if (MakeFileOfRecords(path, 30) != 0 ||
+  if (MakeFileOfRecords(path, 30) != BTR_SUCCESS ||
       mount("media", folder.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) != 0) {
     SayToParent("fail read-only");
     return 3;

@@ -32,8 +32,8 @@ void MidCheckpointCase(bool indexBeside) {
   SCOPED_TRACE(indexBeside ? "with its -shm" : "without its -shm");
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
-  ASSERT_EQ(InsertRecords(path, 1, 40), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
+  ASSERT_EQ(InsertRecords(path, 1, 40), BTR_SUCCESS);
   const std::string before = ReadAll(path);
 
   std::string wal;
@@ -45,7 +45,7 @@ void MidCheckpointCase(bool indexBeside) {
     std::unique_ptr<sqlite3, Closer> reader(raw);
     ASSERT_EQ(sqlite3_exec(raw, "SELECT count(*) FROM records", nullptr, nullptr, nullptr),
               SQLITE_OK);
-    ASSERT_EQ(InsertRecords(path, 41, 100), 0);
+    ASSERT_EQ(InsertRecords(path, 41, 100), BTR_SUCCESS);
     wal = ReadAll(path + "-wal");
     ASSERT_EQ(sqlite3_exec(raw, "PRAGMA wal_checkpoint(FULL)", nullptr, nullptr, nullptr),
               SQLITE_OK);
@@ -61,11 +61,11 @@ void MidCheckpointCase(bool indexBeside) {
   if (indexBeside) WriteAll(path + "-shm", "");
 
   const FileReading reading = ReadContents(path);
-  EXPECT_EQ(reading.status, 0);
+  EXPECT_EQ(reading.status, BTR_SUCCESS);
   EXPECT_EQ(reading.damaged, 0);
   EXPECT_EQ(reading.contents.size(), 100u);
   std::array<char, 1024> report{};
-  EXPECT_EQ(RecmanVerify(path.c_str(), report.data(), report.size()), 0) << report.data();
+  EXPECT_EQ(RecmanVerify(path.c_str(), report.data(), report.size()), BTR_SUCCESS) << report.data();
 }
 
 TEST(CrashMidCheckpoint, AFileWhosePagesOnlyItsWalMakesWholeStillOpens) {
@@ -81,8 +81,8 @@ TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
   const fs::path folder = place.Path() / "case";
   ASSERT_TRUE(fs::create_directory(folder));
   const std::string path = (folder / "BTRIEVE.ERR").string();
-  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
-  ASSERT_EQ(InsertRecords(path, 1, 30), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
+  ASSERT_EQ(InsertRecords(path, 1, 30), BTR_SUCCESS);
   ASSERT_TRUE(GiveToWorker(folder) && GiveToWorker(path));
   for (const char* side : {"-wal", "-shm"}) {
     WriteAll(path + side, "");
@@ -92,11 +92,14 @@ TEST(ReadOnlyOpenLeftovers, AFileMadeWritableAgainTakesWrites) {
 
   const UnprivilegedOpens writing = OpenAsAnotherUser(path);
   ASSERT_EQ(writing.user, WorkerUser());
-  EXPECT_EQ(writing.opens, (std::array<std::int16_t, 3>{0, 0, 0}));
+  EXPECT_EQ(writing.opens, (std::array<std::int16_t, 3>{BTR_SUCCESS, BTR_SUCCESS, BTR_SUCCESS}));
   // The exclusive open finds the record the normal one inserted.
-  EXPECT_EQ(writing.other, (std::vector<std::string>{"insert 0", "records 31", "close 0",
-                                                     "insert 46", "records 31", "close 0",
-                                                     "insert 5", "records 31", "close 0"}));
+  const std::string records = Said("records", 31);
+  const std::string closed = Said("close", BTR_SUCCESS);
+  EXPECT_EQ(writing.other,
+            (std::vector<std::string>{Said("insert", BTR_SUCCESS), records, closed,
+                                      Said("insert", BTR_ACCESS_DENIED), records, closed,
+                                      Said("insert", BTR_DUPLICATE_KEY), records, closed}));
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
   std::mt19937 indexRandom(seed ^ 0x5eedu);
   testsupport::TempDir dir;
   const std::string path = dir.File("BTRIEVE.ERR");
-  ASSERT_EQ(testsupport::CreateErrorFile(path), 0);
+  ASSERT_EQ(testsupport::CreateErrorFile(path), BTR_SUCCESS);
 
   // How many I/O calls a run makes, so the cuts spread over all of it.
   const RunResult dry = RunWriter(path, 1, 1u << 30, "at=0");
@@ -88,7 +88,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
   const unsigned long calls = std::stoul(dry.lines.back().substr(5));
   ASSERT_GT(calls, 0u);
   FileReading start = ReadContents(path);
-  ASSERT_EQ(start.status, 0);
+  ASSERT_EQ(start.status, BTR_SUCCESS);
   Contents contents = start.contents;
 
   const char* const modes[] = {"drop-all", "drop", "reorder", "tear"};
@@ -125,7 +125,7 @@ TEST(PowerCutCampaign, NoAcknowledgedWriteIsLostAndNoFileIsDamaged) {
     const FileReading reading = ReadContents(path);
     std::array<char, 2048> report{};
     const std::int16_t verified = RecmanVerify(path.c_str(), report.data(), report.size());
-    if (reading.status != 0 || reading.damaged != 0 || verified != 0) {
+    if (reading.status != BTR_SUCCESS || reading.damaged != 0 || verified != 0) {
       ++damaged;
       const std::string kept = KeepForInspection(dir.Path(), seed);
       ADD_FAILURE() << "kept in " << kept << "; read " << reading.status << ", " << reading.damaged

@@ -57,7 +57,7 @@ class SharedFolder : public testing::Test {
   // The owner's file with records 1 to Records, mode 644, given to owner
   // (root's when 0).
   void MakeOwnersFile(unsigned owner) {
-    ASSERT_EQ(MakeFileOfRecords(path_, Records), 0);
+    ASSERT_EQ(MakeFileOfRecords(path_, Records), BTR_SUCCESS);
     if (owner != 0) {
       ASSERT_TRUE(GiveToWorker(path_, owner));
     }
@@ -71,7 +71,9 @@ class SharedFolder : public testing::Test {
     return contents;
   }
 
-  static std::string Reading(const Contents& contents) { return "read 0 0 " + Describe(contents); }
+  static std::string Reading(const Contents& contents) {
+    return Said("read", BTR_SUCCESS) + " 0 " + Describe(contents);
+  }
 
   ReachableDir place_;
   fs::path folder_;
@@ -122,7 +124,8 @@ TEST_F(SharedFolder, WhatAColleagueLaysBesideTheFileIsRefusedAndNeverRead) {
 
     const UnprivilegedOpens owner = OpenAsAnotherUser(path_, OwnerUser);
     EXPECT_EQ(owner.user, std::to_string(OwnerUser));
-    EXPECT_EQ(owner.opens, (std::array<std::int16_t, 3>{46, 46, 46}));
+    EXPECT_EQ(owner.opens, (std::array<std::int16_t, 3>{BTR_ACCESS_DENIED, BTR_ACCESS_DENIED,
+                                                        BTR_ACCESS_DENIED}));
     // Root passes every permission check, and is refused the same.
     const testsupport::ProgramResult show =
         testsupport::RunProgram({testsupport::BuiltProgram("errfile"), "show", path_, "5"});
@@ -136,7 +139,7 @@ TEST_F(SharedFolder, WhatAColleagueLaysBesideTheFileIsRefusedAndNeverRead) {
     for (const char* side : {"-wal", "-shm", "-journal"})
       fs::remove(path_ + side);
     const FileReading reading = ReadContents(path_);
-    EXPECT_EQ(reading.status, 0);
+    EXPECT_EQ(reading.status, BTR_SUCCESS);
     EXPECT_EQ(reading.contents, FirstContents());
     for (const auto& entry : fs::directory_iterator(folder_))
       fs::remove(entry.path());
@@ -148,15 +151,18 @@ TEST_F(SharedFolder, AColleagueWhoMayOnlyReadLeavesNothingThatLocksTheOwnerOut) 
   const std::set<std::string> before = Entries(folder_);
   const UnprivilegedOpens colleague = OpenAsAnotherUser(path_);
   EXPECT_EQ(colleague.user, WorkerUser());
-  EXPECT_EQ(colleague.opens, (std::array<std::int16_t, 3>{0, 0, 46}));
-  const std::string records = "records " + std::to_string(Records);
-  EXPECT_EQ(colleague.other, (std::vector<std::string>{"insert 46", records, "close 0", "insert 46",
-                                                       records, "close 0"}));
+  EXPECT_EQ(colleague.opens,
+            (std::array<std::int16_t, 3>{BTR_SUCCESS, BTR_SUCCESS, BTR_ACCESS_DENIED}));
+  const std::string records = Said("records", Records);
+  const std::string refused = Said("insert", BTR_ACCESS_DENIED);
+  const std::string closed = Said("close", BTR_SUCCESS);
+  EXPECT_EQ(colleague.other,
+            (std::vector<std::string>{refused, records, closed, refused, records, closed}));
   EXPECT_EQ(Entries(folder_), before);
 
   const UnprivilegedOpens owner = OpenAsAnotherUser(path_, OwnerUser);
-  EXPECT_EQ(owner.opens, (std::array<std::int16_t, 3>{0, 0, 0}));
-  EXPECT_EQ(owner.other.front(), "insert 0");
+  EXPECT_EQ(owner.opens, (std::array<std::int16_t, 3>{BTR_SUCCESS, BTR_SUCCESS, BTR_SUCCESS}));
+  EXPECT_EQ(owner.other.front(), Said("insert", BTR_SUCCESS));
   EXPECT_EQ(Entries(folder_), before);
 }
 
@@ -171,17 +177,17 @@ TEST_F(SharedFolder, AReaderReadsOneSnapshotWithoutAnIndexAndCommittedStatesBesi
   std::optional<WorkerProcess> reader;
   reader.emplace(std::vector<std::string>{"reader", path_});
   ASSERT_EQ(reader->ReadLine(10000), "user " + WorkerUser());
-  ASSERT_EQ(reader->ReadLine(10000), "open 0");
+  ASSERT_EQ(reader->ReadLine(10000), Said("open", BTR_SUCCESS));
   const std::string fileBefore = ReadAll(path_);
 
   EngineFile owner;
-  ASSERT_EQ(owner.Open(path_), 0);
+  ASSERT_EQ(owner.Open(path_), BTR_SUCCESS);
   Contents contents = FirstContents();
   std::uint32_t version = 1;
   const auto write = [&](int count) {
     for (int n = 0; n < count; ++n) {
       const Effect update{'U', static_cast<std::int16_t>(1 + n % Records), ++version};
-      ASSERT_EQ(DoEffect(owner, update), 0);
+      ASSERT_EQ(DoEffect(owner, update), BTR_SUCCESS);
       Apply({update}, contents);
     }
   };
@@ -191,7 +197,7 @@ TEST_F(SharedFolder, AReaderReadsOneSnapshotWithoutAnIndexAndCommittedStatesBesi
     EXPECT_EQ(reader->Ask("read"), Reading(FirstContents())) << "round " << round;
     EXPECT_EQ(ReadAll(path_), fileBefore) << "round " << round;
   }
-  EXPECT_EQ(reader->Ask("close"), "close 0");
+  EXPECT_EQ(reader->Ask("close"), Said("close", BTR_SUCCESS));
   reader.reset();
   // Once he has gone the WAL goes into the file.
   write(1);
@@ -199,7 +205,7 @@ TEST_F(SharedFolder, AReaderReadsOneSnapshotWithoutAnIndexAndCommittedStatesBesi
 
   reader.emplace(std::vector<std::string>{"reader", path_});
   ASSERT_EQ(reader->ReadLine(10000), "user " + WorkerUser());
-  ASSERT_EQ(reader->ReadLine(10000), "open 0");
+  ASSERT_EQ(reader->ReadLine(10000), Said("open", BTR_SUCCESS));
   for (int round = 0; round < 5; ++round) {
     write(20);
     EXPECT_EQ(reader->Ask("read"), Reading(contents)) << "round " << round;
@@ -209,18 +215,19 @@ TEST_F(SharedFolder, AReaderReadsOneSnapshotWithoutAnIndexAndCommittedStatesBesi
     write(30);
     const std::optional<std::string> answer = reader->ReadLine(10000);
     ASSERT_TRUE(answer.has_value());
-    EXPECT_EQ(answer->rfind("read 0 0 ", 0), 0u) << *answer;
+    EXPECT_EQ(answer->rfind(Said("read", BTR_SUCCESS) + " 0 ", 0), 0u) << *answer;
   }
-  EXPECT_EQ(reader->Ask("close"), "close 0");
+  EXPECT_EQ(reader->Ask("close"), Said("close", BTR_SUCCESS));
   for (const auto& entry : Entries(folder_))
     EXPECT_EQ(entry.substr(0, 2), "0/") << entry;
-  ASSERT_EQ(owner.Close(), 0);
+  ASSERT_EQ(owner.Close(), BTR_SUCCESS);
   EXPECT_EQ(Entries(folder_), std::set<std::string>{"0/f.err"});
   const FileReading reading = ReadContents(path_);
   EXPECT_EQ(reading.contents, contents);
   EXPECT_EQ(reading.damaged, 0);
   std::array<char, 1024> report{};
-  EXPECT_EQ(RecmanVerify(path_.c_str(), report.data(), report.size()), 0) << report.data();
+  EXPECT_EQ(RecmanVerify(path_.c_str(), report.data(), report.size()), BTR_SUCCESS)
+      << report.data();
 }
 
 // Read-only media take no side file at all: the file opens for reading all
@@ -229,12 +236,18 @@ TEST(ReadOnlyMedia, AFileOnThemOpensForReading) {
   if (geteuid() != 0) GTEST_SKIP() << "a file system of its own needs root";
   testsupport::TempDir dir;
   WorkerProcess worker({"read-only-media", dir.Path().string()});
-  EXPECT_EQ(worker.Wait(), 0);
+  const int status = worker.Wait();
   const std::vector<std::string> lines = worker.RemainingLines();
-  if (lines == std::vector<std::string>{"fail mount"}) GTEST_SKIP() << "mounts are not allowed";
-  EXPECT_EQ(lines, (std::vector<std::string>{"open 0 0", "insert 46", "records 30", "close 0",
-                                             "open -2 0", "insert 46", "records 30", "close 0",
-                                             "open -4 46", "entries 1"}));
+  // A container or a chroot may forbid mounting even to root.
+  if (lines == std::vector<std::string>{"fail mount"})
+    GTEST_SKIP() << "this machine lets no one mount a file system of his own";
+  EXPECT_EQ(status, 0);
+  const std::string refused = Said("insert", BTR_ACCESS_DENIED);
+  const std::string records = Said("records", 30);
+  const std::string closed = Said("close", BTR_SUCCESS);
+  EXPECT_EQ(lines, (std::vector<std::string>{Said("open 0", BTR_SUCCESS), refused, records, closed,
+                                             Said("open -2", BTR_SUCCESS), refused, records, closed,
+                                             Said("open -4", BTR_ACCESS_DENIED), "entries 1"}));
 }
 
 }  // namespace

@@ -84,13 +84,14 @@ FileReading ReadContents(testsupport::EngineFile& file) {
 
 FileReading ReadContents(const std::string& path) {
   testsupport::EngineFile file;
-  if (const std::int16_t status = file.Open(path); status != 0) {
+  if (const std::int16_t status = file.Open(path); status != BTR_SUCCESS) {
     FileReading reading;
     reading.status = status;
     return reading;
   }
   FileReading reading = ReadContents(file);
-  if (const std::int16_t status = file.Close(); status != 0 && reading.status == 0)
+  if (const std::int16_t status = file.Close();
+      status != BTR_SUCCESS && reading.status == BTR_SUCCESS)
     reading.status = status;
   return reading;
 }

@@ -43,6 +43,12 @@ struct UnprivilegedOpens {
   std::vector<std::string> other;  // the insert, records and close lines
 };
 
+// A line the workers say: what was done and the status it answered, or a
+// count ("insert 46", "records 30").
+inline std::string Said(const std::string& what, long value) {
+  return what + " " + std::to_string(value);
+}
+
 // The worker's "unprivileged" run on path, as nobody or as user.
 UnprivilegedOpens OpenAsAnotherUser(const std::string& path, unsigned user = 0);
 // What the worker needs in its environment to run as user (0: nobody).

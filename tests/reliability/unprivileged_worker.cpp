@@ -48,7 +48,7 @@ void OpenInEveryMode(const std::string& path) {
     testsupport::EngineFile file;
     const std::int16_t opened = file.Open(path, mode);
     SayToParent("open " + std::to_string(mode) + " " + std::to_string(opened));
-    if (opened != 0) continue;
+    if (opened != BTR_SUCCESS) continue;
     SayToParent("insert " + std::to_string(file.InsertRecord(RecordFor(1000, 1))));
     int records = 0;
     file.ForEachRecord([&](std::span<const std::uint8_t>) { return ++records < 100000; });

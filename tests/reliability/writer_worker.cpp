@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 
+#include "recman/btrcall.h"
 #include "tests/reliability/engine_operations.h"
 #include "tests/reliability/test_records.h"
 #include "tests/reliability/worker_modes.h"
@@ -41,13 +42,13 @@ Operation RandomOperation(std::mt19937& random, const Contents& contents, std::u
 int RunWriter(const std::string& path, std::uint32_t seed, long operations, std::uint32_t base) {
   faultvfs::InstallFromEnvironment();
   const FileReading reading = ReadContents(path);
-  if (reading.status != 0 || reading.damaged != 0) {
+  if (reading.status != BTR_SUCCESS || reading.damaged != 0) {
     SayToParent("fail open " + std::to_string(reading.status));
     return 3;
   }
   Contents contents = reading.contents;
   EngineFile file;
-  if (const std::int16_t status = file.Open(path); status != 0) {
+  if (const std::int16_t status = file.Open(path); status != BTR_SUCCESS) {
     SayToParent("fail open " + std::to_string(status));
     return 3;
   }
@@ -57,14 +58,14 @@ int RunWriter(const std::string& path, std::uint32_t seed, long operations, std:
   for (long n = 0; operations == 0 || n < operations; ++n) {
     const Operation operation = RandomOperation(random, contents, version);
     SayToParent("op " + std::to_string(n) + " " + Describe(operation));
-    if (const std::int16_t status = DoOperation(file, operation); status != 0) {
+    if (const std::int16_t status = DoOperation(file, operation); status != BTR_SUCCESS) {
       SayToParent("fail " + std::to_string(n) + " " + std::to_string(status));
       return 3;
     }
     SayToParent("ack " + std::to_string(n));
     Apply(operation, contents);
   }
-  if (const std::int16_t status = file.Close(); status != 0) {
+  if (const std::int16_t status = file.Close(); status != BTR_SUCCESS) {
     SayToParent("fail close " + std::to_string(status));
     return 3;
   }

@@ -12,6 +12,12 @@ namespace {
 constexpr uid_t Nobody = 65534;
 constexpr gid_t NoGroup = 65534;
 
+// A test process that could not take root's group back would go on as
+// another group: it stops instead.
+void RootGroupAgain() {
+  if (setresgid(static_cast<gid_t>(-1), 0, static_cast<gid_t>(-1)) != 0) abort();
+}
+
 }  // namespace
 
 ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
@@ -22,7 +28,7 @@ ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
     return;
   }
   if (setresuid(static_cast<uid_t>(-1), Nobody, static_cast<uid_t>(-1)) != 0) {
-    setresgid(static_cast<gid_t>(-1), 0, static_cast<gid_t>(-1));
+    RootGroupAgain();
     holds_ = false;
     return;
   }
@@ -32,8 +38,7 @@ ScopedUnprivilegedUser::ScopedUnprivilegedUser() {
 ScopedUnprivilegedUser::~ScopedUnprivilegedUser() {
   if (!switched_) return;
   // The saved user id is still root's, so root comes back.
-  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) == 0)
-    setresgid(static_cast<gid_t>(-1), 0, static_cast<gid_t>(-1));
+  if (setresuid(static_cast<uid_t>(-1), 0, static_cast<uid_t>(-1)) == 0) RootGroupAgain();
 }
 
 SharedDir::SharedDir() {

@@ -1,6 +1,7 @@
 // The engine's files as its callers reach them, through BTRCALL on real
 // files: create buffers, the editor's records, one position block per
-// EngineFile. No GoogleTest here: the tests' helper processes use it too.
+// EngineFile. No GoogleTest here: the tests' helper processes and the
+// benchmarks use it too.
 #pragma once
 
 #include <array>

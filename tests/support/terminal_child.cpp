@@ -22,6 +22,25 @@ void CloseIfOpen(int& fd) {
 
 }  // namespace
 
+std::string WhyNoPseudoTerminal() {
+  const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (master < 0) return std::string("no pseudo-terminal: /dev/ptmx: ") + std::strerror(errno);
+  std::string why;
+  if (grantpt(master) != 0 || unlockpt(master) != 0) {
+    why = std::string("no pseudo-terminal: ") + std::strerror(errno);
+  } else {
+    // The master can open where the slave's /dev/pts is not mounted.
+    const std::string slave = ptsname(master);
+    const int fd = open(slave.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+      why = "no pseudo-terminal: " + slave + ": " + std::strerror(errno);
+    else
+      close(fd);
+  }
+  close(master);
+  return why;
+}
+
 TerminalChild::TerminalChild(const std::vector<std::string>& argv, OnTerminal streams,
                              const ChildSetting& setting) {
   std::signal(SIGPIPE, SIG_IGN);

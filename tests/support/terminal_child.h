@@ -15,6 +15,10 @@ namespace testsupport {
 
 enum class OnTerminal { Output, Error, Both };
 
+// Why no pseudo-terminal can be had here (a chroot without /dev/pts, a
+// container without /dev/ptmx), for a test to skip with; empty when one can.
+std::string WhyNoPseudoTerminal();
+
 class TerminalChild {
  public:
   // argv[0] is a path. The stream not on the terminal goes to a pipe read

@@ -71,32 +71,49 @@ std::vector<LayoutCase> LayoutCases() {
 
 TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
   testsupport::TempDir dir;
+  const std::string good = dir.File("good.err");
+  ASSERT_EQ(testsupport::CreateErrorFile(good), 0);
   for (const LayoutCase& row : LayoutCases()) {
     SCOPED_TRACE(row.title);
     const std::string path = dir.File("foreign.err");
-    ASSERT_EQ(testsupport::Create(path, testsupport::CreateBuffer(row.spec)), 0);
+    ASSERT_EQ(testsupport::Create(path, testsupport::CreateBuffer(row.spec)), BTR_SUCCESS);
     {
       testsupport::EngineFile file;
-      ASSERT_EQ(file.Open(path), 0);
+      ASSERT_EQ(file.Open(path), BTR_SUCCESS);
       testsupport::Record record(row.spec.recordLength, 'r');
       record[0] = 5;
       record[1] = 0;
       std::vector<std::uint8_t> key(BTR_MAX_KEY_LENGTH);
       auto length = static_cast<std::uint16_t>(record.size());
-      ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), 0);
+      ASSERT_EQ(file.Call(BTR_OP_INSERT, record, length, key), BTR_SUCCESS);
     }
     const std::string before = ReadAll(path);
     const std::string csv = dir.File("in.csv");
     testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
-    const std::vector<std::vector<std::string>> commands = {
-        {"show", path, "5"},   {"set", path, "5", "--name", "NEW"},
-        {"delete", path, "5"}, {"list", path},
-        {"export", path},      {"import", path, csv, "--replace"},
-        {"check", path},
+    // diff and merge answer trouble as diff(1) does.
+    const struct {
+      std::vector<std::string> command;
+      int exitStatus = 3;
+    } rows[] = {
+        {{"show", path, "5"}},
+        {{"set", path, "5", "--name", "NEW"}},
+        {{"delete", path, "5"}},
+        {{"list", path}},
+        {{"export", path}},
+        {{"import", path, csv, "--replace"}},
+        {{"import", path, csv, "--mirror"}},
+        {{"check", path}},
+        {{"lint", path}},
+        {{"lint", "--against", path, good}},
+        {{"export", good, "--format", "po", "--source", path}},
+        {{"import", good, csv, "--format", "po", "--source", path}},
+        {{"diff", good, path}, 2},
+        {{"merge", good, path, good}, 2},
+        {{"merge", path, good, good, "-o", dir.File("out.err")}, 2},
     };
-    for (const std::vector<std::string>& command : commands) {
+    for (const auto& [command, exitStatus] : rows) {
       const ProgramResult result = Errfile(command);
-      EXPECT_EQ(result.exitStatus, 3) << command[0];
+      EXPECT_EQ(result.exitStatus, exitStatus) << command[0];
       EXPECT_EQ(result.err,
                 "errfile: not an error-message file: " + path + ": " + row.problem + "\n")
           << command[0];
@@ -156,15 +173,15 @@ TEST(PathLength, NamesTheDatabaseReadsItsOwnWayAreFiles) {
 class Colleague {
  public:
   explicit Colleague(const std::string& path) {
-    EXPECT_EQ(file_.Open(path), 0);
-    EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), 0);
+    EXPECT_EQ(file_.Open(path), BTR_SUCCESS);
+    EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), BTR_SUCCESS);
     std::int16_t number = 5;
-    EXPECT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), 0);
-    EXPECT_EQ(file_.UpdateRecord(testsupport::RecordOf(5, "OLD", "their text")), 0);
+    EXPECT_EQ(file_.Get(BTR_OP_GET_EQUAL, number), BTR_SUCCESS);
+    EXPECT_EQ(file_.UpdateRecord(testsupport::RecordOf(5, "OLD", "their text")), BTR_SUCCESS);
     // Well inside the pause after errfile's first busy answer.
     committer_ = std::thread([] {
       std::this_thread::sleep_for(std::chrono::seconds(1));
-      EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), 0);
+      EXPECT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), BTR_SUCCESS);
     });
   }
   ~Colleague() { committer_.join(); }
@@ -179,10 +196,10 @@ class Colleague {
 class Colleagues : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(testsupport::CreateErrorFile(path_), 0);
+    ASSERT_EQ(testsupport::CreateErrorFile(path_), BTR_SUCCESS);
     testsupport::EngineFile file;
-    ASSERT_EQ(file.Open(path_), 0);
-    ASSERT_EQ(file.InsertRecord(testsupport::RecordOf(5, "OLD", "old text")), 0);
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+    ASSERT_EQ(file.InsertRecord(testsupport::RecordOf(5, "OLD", "old text")), BTR_SUCCESS);
   }
 
   testsupport::TempDir dir_;
@@ -220,7 +237,8 @@ std::int16_t OvertakeEveryUpdate(std::uint16_t operation, void* block, void* dat
   if (operation == BTR_OP_UPDATE) {
     testsupport::EngineFile colleague;
     std::int16_t number = 5;
-    if (colleague.Open(overtakingPath) == 0 && colleague.Get(BTR_OP_GET_EQUAL, number) == 0) {
+    if (colleague.Open(overtakingPath) == BTR_SUCCESS &&
+        colleague.Get(BTR_OP_GET_EQUAL, number) == BTR_SUCCESS) {
       colleague.UpdateRecord(
           testsupport::RecordOf(5, "OLD", "their text " + std::to_string(++overtakingWrites)));
     }

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "errorfile/error_record.h"
+#include "recman/btrcall.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -114,7 +115,7 @@ class Errfile : public testing::Test {
     std::copy(name.begin(), name.end(), raw + ErrorRecord::NameOffset + 1);
     std::copy(text.begin(), text.end(), raw + ErrorRecord::TextOffset);
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
 
   // Runs SQL on the file beside the engine, as damage or another program
@@ -324,7 +325,7 @@ TEST_F(Errfile, CheckNamesEachProblem) {
     std::fill(raw + ErrorRecord::TextOffset, raw + ErrorRecordLength, std::uint8_t{'y'});
     raw[ErrorRecord::TextOffset + 5] = '\n';
     file.Records().Update();
-    ASSERT_EQ(file.Status(), 0);
+    ASSERT_EQ(file.Status(), BTR_SUCCESS);
   }
   const ProgramResult check = Run({"check", path});
   EXPECT_EQ(check.exitStatus, 3);
@@ -372,7 +373,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check"},
+       "export, import, check, lint, diff, merge"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -401,7 +402,10 @@ TEST_F(Errfile, ExportNeverWritesOverTheFileItReads) {
   ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
   const std::string before = Slurp(path);
   std::filesystem::create_symlink(path, dir_.File("link.csv"));
-  for (const std::string& output : {path, dir_.File("link.csv")}) {
+  // The journal's names too, while there is no journal: the engine would
+  // make one there and remove it at its last close.
+  for (const std::string& output :
+       {path, dir_.File("link.csv"), path + "-wal", path + "-shm", dir_.File("./x.err-journal")}) {
     const ProgramResult result = Run({"export", path, "-o", output});
     EXPECT_EQ(result.exitStatus, 2) << output;
     EXPECT_NE(result.err.find("is the file being read"), std::string::npos) << result.err;
@@ -546,6 +550,7 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
 
 // The input never ends: only a look at the target first can answer.
 TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", dir_.File("missing.err"), "-"},
       testsupport::OnTerminal::Error);
@@ -557,6 +562,7 @@ TEST_F(Errfile, ImportOpensTheTargetBeforeReadingTheInput) {
 
 // Rows trickle in through a pipe: the bar shows while they are read.
 TEST_F(Errfile, TheImportProgressCoversTheReading) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string path = NewFile();
   TerminalChild child(
       {testsupport::BuiltProgram("errfile"), "import", path, "-", "--format", "csv"},
@@ -669,9 +675,14 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
     const char* expected;
   } rows[] = {
       {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check --help --version"},
+      {"errfile ", "new list show set delete export import check lint diff merge --help --version"},
+      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
+      {"errfile import f.err in.csv --m", "--mirror"},
       {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header"},
+      {"errfile export f.err --format ", "csv json c-header c-source msg mc pot po"},
+      {"errfile export f.err --pre", "--prefix"},
+      {"errfile export f.err --offset ", ""},
+      {"errfile lint f.err --", "--help --against"},
       {"errfile import f.err in.json --format j", "json"},
       {"errfile set f.err 1 --", "--help --name --text"},
   };
@@ -688,6 +699,7 @@ TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
 // Another program holds the file's write lock: errfile waits, says so on a
 // terminal, and goes on once the lock is let go; held on, it gives up.
 TEST_F(Errfile, ABusyFileIsWaitedForAloud) {
+  if (const std::string why = testsupport::WhyNoPseudoTerminal(); !why.empty()) GTEST_SKIP() << why;
   const std::string sqlite = testsupport::FindOnPath("sqlite3");
   if (sqlite.empty()) GTEST_SKIP() << "no sqlite3 shell";
   const std::string path = NewFile();

@@ -4,6 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,9 @@ struct Message {
   std::string Name;  // UTF-8
   std::string Text;  // UTF-8
 };
+
+// Messages handed out one a call, in number order; none after the last.
+using MessageSource = std::function<std::optional<Message>()>;
 
 // One entry of an input file before it is checked: the number still as text,
 // and the line on which the entry starts, for messages about it.

@@ -1,4 +1,4 @@
-#include "timed_child.h"
+#include "tests/support/timed_child.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -16,7 +16,7 @@
 
 #include "tests/support/spawn_arguments.h"
 
-namespace bench {
+namespace testsupport {
 namespace {
 
 long ImagePeakOf(const std::string& status) {
@@ -32,7 +32,7 @@ long ImagePeakOf(const std::string& status) {
 
 TimedChild::TimedChild(const std::vector<std::string>& argv, const std::vector<std::string>& env,
                        const std::string& folder, const std::string& outputFile, int outputFd) {
-  testsupport::SpawnActions actions;
+  SpawnActions actions;
   actions.Open(0, "/dev/null", O_RDONLY);
   if (outputFd >= 0) {
     actions.Dup(outputFd, 1);
@@ -42,10 +42,10 @@ TimedChild::TimedChild(const std::vector<std::string>& argv, const std::vector<s
                  0600);
     actions.Dup(1, 2);
   }
-  const testsupport::ChildSetting setting = testsupport::ChildSetting::Exactly(env, folder);
+  const ChildSetting setting = ChildSetting::Exactly(env, folder);
   start_ = std::chrono::steady_clock::now();
   pid_t pid = -1;
-  if (testsupport::Spawn(argv, setting, actions, pid) == 0) pid_ = pid;
+  if (Spawn(argv, setting, actions, pid) == 0) pid_ = pid;
   // A descriptor that polls readable once the child has exited: no
   // sleeping between looks, so the end is seen when it happens.
   if (pid_ > 0) pidFd_ = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
@@ -106,4 +106,4 @@ std::optional<ChildResult> TimedChild::Wait(std::chrono::milliseconds timeout) {
   return result;
 }
 
-}  // namespace bench
+}  // namespace testsupport

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace bench {
+namespace testsupport {
 
 struct ChildResult {
   int exitStatus = -1;  // -1 when a signal ended it or it never ran
@@ -53,4 +53,4 @@ class TimedChild {
   std::chrono::steady_clock::time_point start_;
 };
 
-}  // namespace bench
+}  // namespace testsupport
