@@ -504,11 +504,11 @@ TEST_F(Transfer, TheFormAndTheListFollowAnImport) {
   EXPECT_EQ(Window().TextField()->Text(), "new typed") << "the user's typing stays";
 }
 
-// Check lists every finding with its record, as errfile check words it;
-// Enter on one loads that record, after the save question.
+// Check lists every finding with its record, as errfile check and errfile
+// lint word them; Enter on one loads that record, after the save question.
 TEST_F(Transfer, CheckListsEachFindingAndLoadsItsRecord) {
-  apptest::InsertRaw(path_, RecordOf(1, "fine", "fine"));
-  apptest::InsertRaw(path_, RecordOf(7, "A\tB", "text"));
+  apptest::InsertRaw(path_, RecordOf(1, "FINE", "fine"));
+  apptest::InsertRaw(path_, RecordOf(7, "A\tB", "text "));
   RecordBytes longName = RecordOf(9, "nine", "");
   longName[2] = 200;
   apptest::InsertRaw(path_, longName);
@@ -519,15 +519,25 @@ TEST_F(Transfer, CheckListsEachFindingAndLoadsItsRecord) {
   EXPECT_TRUE(check->isVisible());
   EXPECT_EQ(check->windowTitle(), "Check");
 
-  const testsupport::ProgramResult run = Errfile({"check", path_});
-  EXPECT_EQ(run.exitStatus, 3);
+  // The lines of errfile check, then those of errfile lint, each without
+  // its count; the count of records and of them all.
   std::vector<std::string> theirs;
-  std::istringstream lines(run.out);
-  for (std::string line; std::getline(lines, line);)
-    theirs.push_back(line);
-  ASSERT_GE(theirs.size(), 3u);
-  EXPECT_EQ(check->Summary().toStdString(), theirs.back());
-  theirs.pop_back();
+  std::size_t problems = 0;
+  for (const char* command : {"check", "lint"}) {
+    const testsupport::ProgramResult run = Errfile({command, path_});
+    EXPECT_EQ(run.exitStatus, 3) << command;
+    std::istringstream lines(run.out);
+    std::vector<std::string> found;
+    for (std::string line; std::getline(lines, line);)
+      found.push_back(line);
+    ASSERT_FALSE(found.empty()) << command;
+    EXPECT_EQ(found.back().substr(0, found.back().find(',')), "3 records") << command;
+    found.pop_back();
+    ASSERT_FALSE(found.empty()) << command << " found nothing";
+    problems += found.size();
+    theirs.insert(theirs.end(), found.begin(), found.end());
+  }
+  EXPECT_EQ(check->Summary().toStdString(), "3 records, " + std::to_string(problems) + " problems");
   std::vector<std::string> ours;
   for (int row = 0; row < check->RowCount(); ++row)
     ours.push_back(check->WhereAt(row).toStdString() + ": " + check->WhatAt(row).toStdString());
@@ -557,7 +567,7 @@ TEST_F(Transfer, CheckListsEachFindingAndLoadsItsRecord) {
 
   // A sound file: the count and no line.
   ASSERT_EQ(testsupport::CreateErrorFile(dir_.File("SOUND.ERR")), 0);
-  apptest::InsertRaw(dir_.File("SOUND.ERR"), RecordOf(1, "one", ""));
+  apptest::InsertRaw(dir_.File("SOUND.ERR"), RecordOf(1, "ONE", ""));
   Window().MenuItem(MenuId::FileClose)->trigger();
   EXPECT_FALSE(check->isVisible()) << "closed with the file";
   chooser_->Answer(dir_.File("SOUND.ERR"));
