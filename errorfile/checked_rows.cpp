@@ -20,17 +20,19 @@ void CheckedRows::Row(InputRow&& row) {
   ++rows_;
   if (afterRow_) afterRow_(rows_);
   if (!values) {
-    problems.push_back({row.Line, problem});
+    problems.push_back({row.Line, problem, row.Element});
     return;
   }
   std::size_t& first = FirstLine(values->Number);
   if (first != 0) {
-    problems.push_back({row.Line, "number " + std::to_string(values->Number) +
-                                      " is already on line " + std::to_string(first)});
+    problems.push_back({row.Line,
+                        "number " + std::to_string(values->Number) + " is already on line " +
+                            std::to_string(first),
+                        row.Element});
     return;
   }
   first = row.Line;
-  entries.push_back({values->Number, row.Line, bytes_.size(),
+  entries.push_back({values->Number, row.Line, row.Element, bytes_.size(),
                      static_cast<std::uint8_t>(values->Name.size()),
                      static_cast<std::uint16_t>(values->Text.size())});
   bytes_ += values->Name;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,10 +13,23 @@
 
 namespace {
 
-void WriteField(std::string& out, std::string_view field) {
-  const bool quote = field.find_first_of(",\"\r\n") != std::string_view::npos ||
-                     (!field.empty() && (field.front() == ' ' || field.back() == ' ' ||
-                                         field.front() == '\t' || field.back() == '\t'));
+bool IsControlByte(char c) {
+  return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+}
+
+// Quoted where another reader could take the field apart: at the separator,
+// a quote or a line end, at blanks it would trim, and at any other control
+// byte (a foreign record's NUL, ESC or BEL), which some readers end a line
+// at. A tab inside is left bare: readers keep it, and the stable form that
+// git's diffs are made of stays what it was for the texts that hold one.
+void WriteField(std::string& out, std::string_view field, char separator) {
+  const bool quote =
+      std::any_of(field.begin(), field.end(),
+                  [separator](char c) {
+                    return c == '"' || c == separator || (IsControlByte(c) && c != '\t');
+                  }) ||
+      (!field.empty() && (field.front() == ' ' || field.back() == ' ' || field.front() == '\t' ||
+                          field.back() == '\t'));
   if (!quote) {
     out += field;
     return;
@@ -34,6 +48,30 @@ struct ParserDeleter {
     delete parser;
   }
 };
+using Parser = std::unique_ptr<csv_parser, ParserDeleter>;
+
+// Every byte of a field is the field's: nothing is a blank to trim.
+int NoBlanks(unsigned char /*c*/) {
+  return 0;
+}
+
+// Strict: a quote inside an unquoted field, or text after a closing quote,
+// is an error rather than a guess. Empty lines are not rows.
+Parser MakeParser(char separator) {
+  Parser parser(new csv_parser);
+  if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) return nullptr;
+  csv_set_delim(parser.get(), static_cast<unsigned char>(separator));
+  csv_set_space_func(parser.get(), NoBlanks);
+  return parser;
+}
+
+std::string ParseProblem(csv_parser* parser) {
+  const int error = csv_error(parser);
+  if (error == CSV_EPARSE)
+    return "malformed CSV: a quote inside a field that does not start with one, or something "
+           "after a field's closing quote";
+  return std::string("malformed CSV: ") + csv_strerror(error);
+}
 
 // Collects fields and rows while the parser is fed one line at a time, so
 // each row knows the line on which it began: the first line that is not
@@ -65,44 +103,89 @@ struct Collector {
   }
 };
 
-std::string Lowered(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
+bool OnlyBlanks(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+// Where the header puts number, name and text; a name is matched in any
+// letter case and without the blanks around it.
+using Columns = std::array<std::optional<std::size_t>, 3>;
+constexpr std::array<const char*, 3> ColumnNames = {"number", "name", "text"};
+
+Columns ColumnsOf(const std::vector<std::string>& header) {
+  Columns columns;
+  for (std::size_t i = 0; i < header.size(); ++i) {
+    std::string_view name = header[i];
+    const std::size_t first = name.find_first_not_of(" \t");
+    name = first == std::string_view::npos
+               ? std::string_view()
+               : name.substr(first, name.find_last_not_of(" \t") - first + 1);
+    for (std::size_t k = 0; k < ColumnNames.size(); ++k) {
+      if (name.size() == std::string_view(ColumnNames[k]).size() &&
+          std::equal(name.begin(), name.end(), ColumnNames[k], [](char a, char b) {
+            return std::tolower(static_cast<unsigned char>(a)) == b;
+          }))
+        columns[k] = i;
+    }
+  }
+  return columns;
+}
+
+// The separator of a header line: the first of comma, semicolon and tab by
+// which it parts into the three columns' names; else a comma, whose header
+// problems are then told.
+char HeaderSeparator(std::string_view line) {
+  for (const char candidate : {',', ';', '\t'}) {
+    const Parser parser = MakeParser(candidate);
+    if (!parser) break;
+    Collector collector;
+    if (csv_parse(parser.get(), line.data(), line.size(), Collector::OnField, Collector::OnRow,
+                  &collector) != line.size() ||
+        csv_fini(parser.get(), Collector::OnField, Collector::OnRow, &collector) != 0 ||
+        collector.rows.empty())
+      continue;
+    const Columns columns = ColumnsOf(collector.rows.front().second);
+    if (std::all_of(columns.begin(), columns.end(), [](const auto& at) { return at.has_value(); }))
+      return candidate;
+  }
+  return ',';
+}
+
+std::string SeparatorName(char separator) {
+  return separator == '\t' ? std::string("a tab") : std::string(1, separator);
 }
 
 // Hands the rows on as they end: the first names the columns.
 class RowMaker {
  public:
-  explicit RowMaker(RowSink& sink) : sink_(sink) {}
+  RowMaker(RowSink& sink, char separator) : sink_(sink), separator_(separator) {}
 
   // False when the header lacks a column, which ends the reading.
   bool Take(std::size_t line, std::vector<std::string>& fields) {
+    // A line of blanks alone is as empty as an empty one.
+    if (fields.size() == 1 && OnlyBlanks(fields.front())) return true;
     if (!width_) return Header(line, fields);
     if (fields.size() != *width_) {
       sink_.Problem({line, "expected " + std::to_string(*width_) + " fields, found " +
                                std::to_string(fields.size())});
       return true;
     }
-    sink_.Row({line, std::move(fields[*column_[0]]), std::move(fields[*column_[1]]),
-               std::move(fields[*column_[2]])});
+    sink_.Row({line, std::move(fields[*columns_[0]]), std::move(fields[*columns_[1]]),
+               std::move(fields[*columns_[2]])});
     return true;
   }
   bool SawHeader() const { return width_.has_value(); }
 
  private:
   bool Header(std::size_t line, const std::vector<std::string>& header) {
-    const std::array<const char*, 3> names = {"number", "name", "text"};
-    for (std::size_t i = 0; i < header.size(); ++i) {
-      const std::string name = Lowered(header[i]);
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        if (name == names[k]) column_[k] = i;
-      }
-    }
+    columns_ = ColumnsOf(header);
     bool complete = true;
-    for (std::size_t k = 0; k < names.size(); ++k) {
-      if (!column_[k]) {
-        sink_.Problem({line, std::string("the header has no column ") + names[k]});
+    for (std::size_t k = 0; k < ColumnNames.size(); ++k) {
+      if (!columns_[k]) {
+        sink_.Problem(
+            {line, std::string("the header has no column ") + ColumnNames[k] +
+                       (separator_ != ',' ? " (parted by " + SeparatorName(separator_) + ")"
+                                          : std::string())});
         complete = false;
       }
     }
@@ -111,22 +194,27 @@ class RowMaker {
   }
 
   RowSink& sink_;
+  char separator_;
   std::optional<std::size_t> width_;
-  std::array<std::optional<std::size_t>, 3> column_;  // number, name, text
+  Columns columns_;  // number, name, text
 };
 
 }  // namespace
 
 void CsvWriter::Begin(std::string& out) {
-  out += "number,name,text\r\n";
+  for (const char* name : ColumnNames) {
+    if (name != ColumnNames.front()) out += separator_;
+    out += name;
+  }
+  out += "\r\n";
 }
 
 void CsvWriter::Add(std::string& out, const Message& m) {
   out += std::to_string(m.Number);
-  out += ',';
-  WriteField(out, visible_ ? Visible(m.Name) : m.Name);
-  out += ',';
-  WriteField(out, visible_ ? Visible(m.Text) : m.Text);
+  out += separator_;
+  WriteField(out, visible_ ? Visible(m.Name) : m.Name, separator_);
+  out += separator_;
+  WriteField(out, visible_ ? Visible(m.Text) : m.Text, separator_);
   out += "\r\n";
 }
 
@@ -139,40 +227,55 @@ void WriteCsv(std::ostream& out, const std::vector<Message>& messages) {
   out << text;
 }
 
-void ReadCsv(InputSource& in, RowSink& sink) {
-  std::unique_ptr<csv_parser, ParserDeleter> parser(new csv_parser);
-  // Strict: a quote inside an unquoted field, or text after a closing quote,
-  // is an error rather than a guess. Empty lines are not rows.
-  if (csv_init(parser.get(), CSV_STRICT | CSV_STRICT_FINI) != 0) {
-    sink.Problem({0, "out of memory"});
+void ReadCsv(InputSource& in, RowSink& sink, char separator) {
+  if (std::optional<std::string> problem = in.TakeByteOrderMark()) {
+    sink.Problem({0, std::move(*problem)});
     return;
   }
+  Parser parser;
   Collector collector;
-  RowMaker maker(sink);
+  std::optional<RowMaker> maker;
   const auto handOn = [&] {
     for (auto& [line, fields] : collector.rows) {
-      if (!maker.Take(line, fields)) return false;
+      if (!maker->Take(line, fields)) return false;
     }
     collector.rows.clear();
     return true;
   };
   std::string line;
   while (in.ReadLine(line)) {
+    if (!parser) {
+      if (OnlyBlanks(line)) {
+        ++collector.currentLine;
+        continue;
+      }
+      if (separator == 0) separator = HeaderSeparator(line);
+      parser = MakeParser(separator);
+      if (!parser) {
+        sink.Problem({0, "out of memory"});
+        return;
+      }
+      maker.emplace(sink, separator);
+    }
     collector.BeginLine(line);
     if (csv_parse(parser.get(), line.data(), line.size(), Collector::OnField, Collector::OnRow,
                   &collector) != line.size()) {
       sink.Problem({collector.rowOpen ? collector.rowStartLine : collector.currentLine,
-                    std::string("malformed CSV: ") + csv_strerror(csv_error(parser.get()))});
+                    ParseProblem(parser.get())});
       return;
     }
     if (!handOn()) return;
+  }
+  if (!parser) {
+    sink.Problem({0, "no header row number,name,text"});
+    return;
   }
   if (csv_fini(parser.get(), Collector::OnField, Collector::OnRow, &collector) != 0) {
     sink.Problem({collector.rowStartLine, "malformed CSV: a quoted field never ends"});
     return;
   }
   if (!handOn()) return;
-  if (!maker.SawHeader()) sink.Problem({0, "no header row number,name,text"});
+  if (!maker->SawHeader()) sink.Problem({0, "no header row number,name,text"});
 }
 
 InputRows ReadCsv(std::string_view text) {

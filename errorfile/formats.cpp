@@ -43,9 +43,11 @@ const std::array<Format, 8> Registry = {{
      .Description = "CSV (number,name,text)",
      .Extensions = CsvExtensions,
      .MakeWriter = [](const WriterSettings& s) -> std::unique_ptr<MessageWriter> {
-       return std::make_unique<CsvWriter>(s.Visible);
+       return std::make_unique<CsvWriter>(s.Visible, s.Separator);
      },
-     .Read = [](InputSource& in, RowSink& sink, const ReaderSettings&) { ReadCsv(in, sink); }},
+     .Read = [](InputSource& in, RowSink& sink,
+                const ReaderSettings& s) { ReadCsv(in, sink, s.Separator); },
+     .HasSeparator = true},
     {.Name = "json",
      .Description = "JSON (an array of objects)",
      .Extensions = JsonExtensions,

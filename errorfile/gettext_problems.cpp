@@ -8,6 +8,17 @@ thread_local GettextProblems* Current = nullptr;
 
 }  // namespace
 
+void CatalogueFree::operator()(po_file_t file) const {
+  if (const char* const* domains = po_file_domains(file)) {
+    for (; *domains != nullptr; ++domains) {
+      const MessageIterator messages(po_message_iterator(file, *domains));
+      while (po_message_t message = po_next_message(messages.get()))
+        po_message_set_msgctxt(message, nullptr);
+    }
+  }
+  po_file_free(file);
+}
+
 GettextProblems::GettextProblems() : outer_(Current) {
   Current = this;
 }

@@ -12,8 +12,10 @@
 #include <string>
 #include <vector>
 
+// po_file_free frees every string of a message but its context: the
+// deleter gives the contexts back first.
 struct CatalogueFree {
-  void operator()(po_file_t file) const { po_file_free(file); }
+  void operator()(po_file_t file) const;
 };
 using Catalogue = std::unique_ptr<struct po_file, CatalogueFree>;
 struct IteratorFree {

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -75,8 +76,13 @@ class RowBuilder : public nlohmann::json_sax<json> {
   bool end_object() override { return Close(); }
   bool start_array(std::size_t) override { return Open(false); }
   bool end_array() override { return Close(); }
-  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
-    sink_.Problem({in_.TokenLine(), "malformed JSON"});
+  bool parse_error(std::size_t, const std::string&,
+                   const nlohmann::detail::exception& error) override {
+    // After the library's own place ("... at line 1, column 4: "), the why.
+    const std::string what = error.what();
+    const std::size_t why = what.find(": ");
+    sink_.Problem(
+        {in_.TokenLine(), "malformed JSON" + (why == std::string::npos ? "" : what.substr(why))});
     return false;
   }
 
@@ -87,7 +93,7 @@ class RowBuilder : public nlohmann::json_sax<json> {
       return false;
     }
     if (depth_ == 1) {
-      row_ = InputRow{in_.TokenLine(), "", "", ""};
+      row_ = InputRow{in_.TokenLine(), "", "", "", elements_++};
       problem_.clear();
       hasNumber_ = false;
       if (!object) Refuse("not an object");
@@ -104,7 +110,7 @@ class RowBuilder : public nlohmann::json_sax<json> {
     if (problem_.empty()) {
       sink_.Row(std::move(row_));
     } else {
-      sink_.Problem({row_.Line, std::move(problem_)});
+      sink_.Problem({row_.Line, std::move(problem_), row_.Element});
     }
     return true;
   }
@@ -115,7 +121,7 @@ class RowBuilder : public nlohmann::json_sax<json> {
       return false;
     }
     if (depth_ == 1) {
-      sink_.Problem({in_.TokenLine(), "not an object"});
+      sink_.Problem({in_.TokenLine(), "not an object", elements_++});
     } else if (depth_ == 2) {
       ValueProblem();
     }
@@ -142,6 +148,7 @@ class RowBuilder : public nlohmann::json_sax<json> {
   InputSource& in_;
   RowSink& sink_;
   int depth_ = 0;
+  std::size_t elements_ = 0;  // of the array, so far
   InputRow row_;
   std::string key_;
   std::string problem_;
@@ -176,6 +183,10 @@ void WriteJson(std::ostream& out, const std::vector<Message>& messages) {
 }
 
 void ReadJson(InputSource& in, RowSink& sink) {
+  if (std::optional<std::string> problem = in.TakeByteOrderMark()) {
+    sink.Problem({0, std::move(*problem)});
+    return;
+  }
   RowBuilder builder(in, sink);
   json::sax_parse(SourceIterator(in), SourceIterator(), &builder);
 }

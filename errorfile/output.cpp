@@ -1,6 +1,7 @@
 #include "errorfile/output.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,36 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <vector>
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const std::filesystem::path target(path);
+  return target.has_parent_path() ? target.parent_path().string() : std::string(".");
+}
+
+std::string UserName(uid_t user) {
+  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
+  passwd entry{};
+  passwd* found = nullptr;
+  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
+    return found->pw_name;
+  return std::to_string(user);
+}
+
+// A link that anyone else could have laid in a folder others may write is
+// followed only when it is the user's, root's or the folder's owner's.
+bool MayFollow(const struct stat& link, const std::string& folder) {
+  if (link.st_uid == geteuid() || link.st_uid == 0) return true;
+  struct stat place {};
+  if (stat(folder.c_str(), &place) != 0) return false;
+  const bool shared = (place.st_mode & (S_ISVTX | S_IWGRP | S_IWOTH)) != 0;
+  return !shared || link.st_uid == place.st_uid;
+}
+
+}  // namespace
 
 Output::Output(std::string path, Report report)
     : path_(std::move(path)), report_(std::move(report)) {
@@ -21,38 +52,92 @@ Output::Output(std::string path, Report report)
 Output::~Output() {
   if (path_ != "-" && fd_ >= 0) {
     close(fd_);
-    unlink(temporary_.c_str());
+    if (!straight_) unlink(temporary_.c_str());
   }
 }
 
-bool Output::Open() {
-  if (path_ == "-") return true;
-  // Through a symbolic link the file it names is replaced, not the link.
-  std::error_code error;
-  if (std::filesystem::is_symlink(path_, error)) {
-    const std::filesystem::path resolved = std::filesystem::weakly_canonical(path_, error);
-    if (!error) path_ = resolved.string();
+bool Output::Refuse(const std::string& why) {
+  failed_ = true;
+  report_("the output " + path_ + " " + why + "; nothing was written");
+  return false;
+}
+
+bool Output::FollowLinks() {
+  target_ = path_;
+  // As many links as the kernel follows in one name.
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info {};
+    if (lstat(target_.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    const std::string folder = FolderOf(target_);
+    if (!MayFollow(info, folder))
+      return Refuse("is a link of user " + UserName(info.st_uid) + " in a folder others may write");
+    std::error_code error;
+    const std::filesystem::path named = std::filesystem::read_symlink(target_, error);
+    if (error) {
+      Fail(error.value());
+      return false;
+    }
+    target_ =
+        named.is_absolute() ? named.string() : (std::filesystem::path(folder) / named).string();
   }
-  const std::filesystem::path target(path_);
-  const std::string folder =
-      target.has_parent_path() ? target.parent_path().string() : std::string(".");
-  std::string pattern = folder + "/." + target.filename().string() + ".XXXXXX";
-  fd_ = mkostemp(pattern.data(), O_CLOEXEC);
+  Fail(ELOOP);
+  return false;
+}
+
+bool Output::OpenTemporary() {
+  const std::string pattern =
+      FolderOf(target_) + "/." + std::filesystem::path(target_).filename().string() + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = mkostemp(name.data(), O_CLOEXEC);
   if (fd_ < 0) {
     Fail(errno);
     return false;
   }
-  temporary_ = pattern;
-  // A file replaced keeps its permissions; a new one gets what the umask
-  // leaves, not mkstemp's 0600.
+  temporary_ = name.data();
   struct stat old {};
-  if (stat(path_.c_str(), &old) == 0) {
+  if (lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    // Owner first: a change of owner clears the set-id bits the mode then
+    // gives back. A user who may not give the file away keeps what group he
+    // may.
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
+      // Refused as well, the file keeps this user's group.
+      [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    }
     fchmod(fd_, old.st_mode & 07777);
   } else {
+    // A new file gets what the umask leaves, not mkstemp's 0600.
     const mode_t mask = umask(0);
     umask(mask);
     fchmod(fd_, 0666 & ~mask);
   }
+  return true;
+}
+
+bool Output::Open() {
+  if (path_ == "-") return true;
+  if (!FollowLinks()) return false;
+  struct stat info {};
+  if (lstat(target_.c_str(), &info) != 0 || S_ISREG(info.st_mode)) return OpenTemporary();
+  if (S_ISDIR(info.st_mode)) {
+    Fail(EISDIR);
+    return false;
+  }
+  // A device or a FIFO takes the bytes as they come; a FIFO's reader is
+  // waited for, as a shell's redirection waits.
+  fd_ = open(target_.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+  if (fd_ < 0) {
+    Fail(errno);
+    return false;
+  }
+  if (fstat(fd_, &info) == 0 && S_ISREG(info.st_mode)) {
+    // Made a plain file since it was looked at: replaced as one.
+    close(fd_);
+    fd_ = -1;
+    return OpenTemporary();
+  }
+  straight_ = true;
+  terminal_ = isatty(fd_) == 1;
   return true;
 }
 
@@ -91,10 +176,10 @@ bool Output::Finish() {
   if (finished_) return !failed_;
   finished_ = true;
   Flush();
-  if (path_ == "-") {
-    // A terminal or pipe may still refuse at the close (a full disk behind
-    // a redirection to NFS, say).
-    if (!failed_ && close(STDOUT_FILENO) != 0 && errno != EINTR) Fail(errno);
+  if (path_ == "-" || straight_) {
+    // A terminal, pipe or device may still refuse at the close (a full disk
+    // behind a redirection to NFS, say).
+    if (!failed_ && close(fd_) != 0 && errno != EINTR) Fail(errno);
     fd_ = -1;
     return !failed_;
   }
@@ -103,16 +188,16 @@ bool Output::Finish() {
   const int closed = close(fd_);
   fd_ = -1;
   if (!failed_ && closed != 0) Fail(errno);
-  if (!failed_ && rename(temporary_.c_str(), path_.c_str()) != 0) Fail(errno);
+  // Over the name at the end of the links: a link laid there since is
+  // replaced itself, not followed.
+  if (!failed_ && rename(temporary_.c_str(), target_.c_str()) != 0) Fail(errno);
   if (failed_) {
     unlink(temporary_.c_str());
     return false;
   }
   // The rename itself lasts only once the folder is synced.
-  const std::string folder = std::filesystem::path(path_).has_parent_path()
-                                 ? std::filesystem::path(path_).parent_path().string()
-                                 : std::string(".");
-  if (const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir >= 0) {
+  if (const int dir = open(FolderOf(target_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      dir >= 0) {
     fsync(dir);
     close(dir);
   }

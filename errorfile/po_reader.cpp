@@ -193,7 +193,10 @@ void ReadPo(InputSource& in, RowSink& sink, const ReaderSettings& settings) {
     return;
   }
   Charset charset;
-  if (!charset.Open(po_file_domain_header(catalogue.get(), nullptr), problem)) {
+  // A copy of the header's, the caller's to free though declared const.
+  const std::unique_ptr<char, decltype(&std::free)> header(
+      const_cast<char*>(po_file_domain_header(catalogue.get(), nullptr)), &std::free);
+  if (!charset.Open(header.get(), problem)) {
     sink.Problem({0, problem});
     return;
   }

@@ -13,7 +13,7 @@ struct CodeText {
 
 // The record manager's statuses, plus 120, which the record file layer sets
 // itself when a buffer cannot be allocated.
-constexpr std::array<CodeText, 75> StatusTexts{{
+constexpr std::array<CodeText, 76> StatusTexts{{
     {0, "No error"},
     {1, "Invalid operation"},
     {2, "I/O error"},
@@ -88,6 +88,7 @@ constexpr std::array<CodeText, 75> StatusTexts{{
     {96, "Communications environment error"},
     {97, "Data message to small"},
     {98, "Internal TTS error"},
+    {100, "File cannot take more records, or is damaged"},
     {120, "Out of Memory"},
 }};
 

@@ -1,5 +1,7 @@
 #include "command_line.h"
 
+#include <algorithm>
+
 #include "errorfile/formats.h"
 
 const char* const ExitStatusHelp =
@@ -42,9 +44,25 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
     sub->add_option("NUMBER", options.Number, "the error number, -32768 to 32767")->required();
   };
   const auto format = [&](CLI::App* sub, std::vector<std::string> values, std::string help) {
-    sub->add_option("--format", options.Format, help + " (default: by extension, else csv)")
+    sub->add_option("--format", options.Format,
+                    help + " (default: by the extension in any letter case; csv for -)")
         ->check(CLI::IsMember(values));
     choices[{sub->get_name(), "--format"}] = std::move(values);
+  };
+  const auto separator = [&](CLI::App* sub, const std::string& byDefault) {
+    std::vector<std::string> values = {",", ";", "tab", "|", ":"};
+    sub->add_option("--separator", options.Separator,
+                    "csv's field separator: " + Joined(values) + " (default: " + byDefault + ")")
+        ->type_name("CHAR")
+        ->transform(CLI::Validator(
+            [values](std::string& value) {
+              if (value == "\t") value = "tab";
+              if (std::find(values.begin(), values.end(), value) != values.end())
+                return std::string();
+              return "not a separator errfile takes (" + Joined(values) + ")";
+            },
+            ""));
+    choices[{sub->get_name(), "--separator"}] = std::move(values);
   };
 
   add("new", "create an empty error-message file; an existing one is never replaced", NewCommand);
@@ -59,6 +77,7 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   format(exporter, WritableFormatNames(), Joined(WritableFormatNames(), ", "));
   exporter->add_option("-o,--output", options.Output,
                        "the output file, replaced only once complete; - is standard output");
+  separator(exporter, ",");
   exporter->add_option("--prefix", options.Prefix,
                        "put P before every name in C (" + FormatsTaking(&Format::TakesPrefix) +
                            "; c-source's default: its base name and _)");
@@ -74,7 +93,11 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   importer->add_option("INPUT", options.Input, "the records to load; - is standard input")
       ->required();
   format(importer, ReadableFormatNames(), Joined(ReadableFormatNames(), ", "));
+  separator(importer, "the header's: , ; or tab");
   importer->add_flag("--replace", options.Replace, "overwrite records whose number exists");
+  importer->add_flag("--dry-run", options.DryRun,
+                     "read and check everything against the file, write nothing: the count that "
+                     "would be written, or every problem");
   importer->add_option("--source", options.Source,
                        "po: the error-message file translated from, whose names are taken");
   importer->add_flag("--mirror", options.Mirror,
@@ -96,28 +119,53 @@ CommandLine::CommandLine(CLI::App& root, CommandOptions& options) : app(root) {
   merge->add_option("THEIRS", options.Theirs, "their side")->required();
   merge->add_option("-o,--output", options.Merged,
                     "the result into this file instead of OURS, replaced only once complete");
+
+  helpCommand =
+      app.add_subcommand("help", "the help of a command (errfile help import), or this list");
+  helpCommand->add_option("COMMAND", helpTopic, "a command");
+}
+
+std::string CommandLine::Help() const {
+  if (helpTopic.empty())
+    return app.get_formatter()->make_help(&app, app.get_name(), CLI::AppFormatMode::Normal);
+  return app.get_subcommand(helpTopic)->help(app.get_name());
 }
 
 std::vector<std::string> CommandLine::Names() const {
   std::vector<std::string> names;
   for (const Command& command : commands)
     names.push_back(command.app->get_name());
+  names.push_back(helpCommand->get_name());
   return names;
 }
 
 std::string CommandLine::BashCompletion() const {
+  std::vector<std::string> commandNames = Names();
+  commandNames.pop_back();  // help
   std::string script =
       "# bash completion for errfile, made by errfile --bash-completion\n"
+      "# One reply a line, so that a file name with blanks stays one word.\n"
+      "_errfile_reply() {\n"
+      "  mapfile -t COMPREPLY < <(compgen \"$@\" -- \"$cur\")\n"
+      "}\n"
       "_errfile() {\n"
       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
+      "  # bash parts --format=json at the '=': the option is the word before it.\n"
+      "  if [[ $cur == = ]]; then\n"
+      "    cur=\n"
+      "  elif [[ $prev == = ]] && ((COMP_CWORD > 1)); then\n"
+      "    prev=${COMP_WORDS[COMP_CWORD-2]}\n"
+      "  fi\n"
       "  local command= i\n"
       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
       "    [[ ${COMP_WORDS[i]} != -* ]] && { command=${COMP_WORDS[i]}; break; }\n"
       "  done\n"
       "  local words=\n"
       "  case $command in\n"
-      "    '') COMPREPLY=($(compgen -W '" +
-      Joined(Names()) + " --help --version' -- \"$cur\")); return ;;\n";
+      "    '') _errfile_reply -W '" +
+      Joined(Names()) + " -V --version --help'; return ;;\n" + "    " + helpCommand->get_name() +
+      ") [[ $prev == " + helpCommand->get_name() + " ]] && _errfile_reply -W '" +
+      Joined(commandNames) + "'; return ;;\n";
   for (const Command& command : commands) {
     std::vector<std::string> options;
     std::string valued;
@@ -133,12 +181,10 @@ std::string CommandLine::BashCompletion() const {
       const std::string longName =
           option->get_lnames().empty() ? std::string() : "--" + option->get_lnames().front();
       const auto listed = choices.find({command.app->get_name(), longName});
-      const std::string reply =
-          listed != choices.end()
-              ? "COMPREPLY=($(compgen -W '" + Joined(listed->second) + "' -- \"$cur\"))"
-              : "COMPREPLY=($(compgen -f -- \"$cur\"))";
-      for (const std::string& name : names)
-        valued += "        " + name + ") " + reply + "; return ;;\n";
+      const std::string reply = listed != choices.end()
+                                    ? "_errfile_reply -W '" + Joined(listed->second) + "'"
+                                    : "_errfile_reply -f";
+      valued += "        " + Joined(names, "|") + ") " + reply + "; return ;;\n";
     }
     script += "    " + command.app->get_name() + ")\n      case $prev in\n" + valued +
               "      esac\n      words='" + Joined(options) + "' ;;\n";
@@ -147,9 +193,9 @@ std::string CommandLine::BashCompletion() const {
       "    *) return ;;\n"
       "  esac\n"
       "  if [[ $cur == -* ]]; then\n"
-      "    COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
+      "    _errfile_reply -W \"$words\"\n"
       "  else\n"
-      "    COMPREPLY=($(compgen -f -- \"$cur\"))\n"
+      "    _errfile_reply -f\n"
       "  fi\n"
       "}\n"
       "complete -o filenames -F _errfile errfile\n";

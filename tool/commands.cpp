@@ -13,8 +13,8 @@ bool PathFits(const std::string& path) {
   return false;
 }
 
-ExitStatus OpenFailure(const ErrorFile& file) {
-  return file.LayoutRefusal() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
+ExitStatus OpenFailure(const ToolFile& file) {
+  return file.Refusal() ? ExitStatus::DataRefused : ExitStatus::RecordManagerFailure;
 }
 
 std::optional<std::int16_t> NumberArgument(const CommandOptions& options) {
@@ -41,14 +41,35 @@ ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
 }  // namespace
 
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing) {
-  const Format* format =
-      !options.Format.empty() ? FindFormat(options.Format) : FormatForPath(otherFile);
-  if (format == nullptr && options.Format.empty()) format = FindFormat("csv");
+  const std::vector<std::string> names = writing ? WritableFormatNames() : ReadableFormatNames();
+  const Format* format = nullptr;
+  if (!options.Format.empty()) {
+    format = FindFormat(options.Format);
+  } else if (otherFile == "-") {
+    format = FindFormat(DefaultFormat);
+  } else {
+    format = FormatForPath(otherFile);
+    // A guess would write or read bytes the person did not mean.
+    if (format == nullptr) {
+      Say("cannot tell the format of " + otherFile + " from its extension: give --format " +
+          Listed(names));
+      return nullptr;
+    }
+  }
   if (format != nullptr && (writing ? format->CanWrite() : format->CanRead())) return format;
   Say(std::string("unknown ") + (writing ? "output" : "input") + " format " +
-      (format != nullptr ? std::string(format->Name) : options.Format) + " (" +
-      Listed(writing ? WritableFormatNames() : ReadableFormatNames()) + ")");
+      (format != nullptr ? std::string(format->Name) : options.Format) + " (" + Listed(names) +
+      ")");
   return nullptr;
+}
+
+std::optional<char> SeparatorOf(const CommandOptions& options, const Format& format) {
+  if (options.Separator.empty()) return '\0';
+  if (!format.HasSeparator) {
+    Say("--separator is for csv; " + std::string(format.Name) + " has no separator");
+    return std::nullopt;
+  }
+  return options.Separator == "tab" ? '\t' : options.Separator.front();
 }
 
 ExitStatus ReadRecord(ErrorFile& file, const CommandOptions& options, std::int16_t number) {

@@ -16,10 +16,12 @@ struct CommandOptions {
   std::optional<std::string> Text;
   std::string Input;                   // import: a path, or "-" for standard input
   std::string Output = "-";            // export: a path, or "-" for standard output
-  std::string Format;                  // empty: from the other file's extension, else csv
+  std::string Format;                  // empty: from the other file's extension; csv for "-"
+  std::string Separator;               // CSV: one of , ; | : or "tab"; empty: the format's own
   std::optional<std::string> Prefix;   // export: before every name in C
   std::optional<std::int32_t> Offset;  // export: added to every number
   bool Replace = false;
+  bool DryRun = false;                // import: everything checked, nothing written
   std::string Source;                 // export and import: the file a translation is made from
   std::string Against;                // lint: the file that FILE translates
   bool Mirror = false;                // import: FILE ends up holding exactly INPUT's records

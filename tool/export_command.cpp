@@ -1,7 +1,10 @@
 // errfile export: every record, read under one snapshot and written as it
 // is read, to standard output or to a file that is replaced only when the
 // whole export is on the disk; a format of two files writes both so.
+#include <filesystem>
 #include <memory>
+#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "command_helpers.h"
@@ -27,6 +30,16 @@ bool WritesOverTheFile(const std::string& output, const CommandOptions& options)
   return true;
 }
 
+// A folder is no output, whether it is there or the name ends in a slash.
+bool OutputIsAFolder(const CommandOptions& options) {
+  std::error_code error;
+  if (options.Output == "-" ||
+      (!options.Output.ends_with('/') && !std::filesystem::is_directory(options.Output, error)))
+    return false;
+  Say("cannot write " + options.Output + ": the output is a folder; name a file in it");
+  return true;
+}
+
 // Where a format of two files puts its second, said and empty when there
 // is no such place.
 std::string CompanionOf(const Format& format, const CommandOptions& options) {
@@ -47,14 +60,22 @@ std::string CompanionOf(const Format& format, const CommandOptions& options) {
 }  // namespace
 
 ExitStatus ExportCommand(const CommandOptions& options) {
+  // The output's own dangers before its extension is asked about.
+  if (OutputIsAFolder(options) || !PathFits(options.File) ||
+      WritesOverTheFile(options.Output, options))
+    return ExitStatus::BadUsage;
   const Format* format = FormatOf(options, options.Output, true);
   if (format == nullptr || !SourceFitsFormat(options, *format)) return ExitStatus::BadUsage;
+  const std::optional<char> separator = SeparatorOf(options, *format);
+  if (!separator) return ExitStatus::BadUsage;
   // Said once the export is written; a refused one changed no name.
   std::vector<std::string> notes;
-  WriterSettings settings{.BaseName = BaseName(options),
-                          .Note = [&notes](const std::string& note) { notes.push_back(note); },
-                          .Prefix = options.Prefix,
-                          .Offset = options.Offset};
+  WriterSettings settings{
+      .BaseName = BaseName(options),
+      .Note = [&notes](const std::string& note) { notes.push_back(note); },
+      .Prefix = options.Prefix,
+      .Offset = options.Offset,
+      .Separator = *separator != '\0' ? *separator : WriterSettings().Separator};
   if (const std::optional<std::string> problem = SettingsProblem(*format, settings)) {
     Say(*problem);
     return ExitStatus::BadUsage;
@@ -64,8 +85,7 @@ ExitStatus ExportCommand(const CommandOptions& options) {
     companionPath = CompanionOf(*format, options);
     if (companionPath.empty()) return ExitStatus::BadUsage;
   }
-  if (!PathFits(options.File) || WritesOverTheFile(options.Output, options) ||
-      (!companionPath.empty() && WritesOverTheFile(companionPath, options)))
+  if (!companionPath.empty() && WritesOverTheFile(companionPath, options))
     return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);

@@ -5,12 +5,16 @@
 #include <unistd.h>
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
-#include <iostream>
+#include <sstream>
 
 #include "command_line.h"
+#include "errorfile/output.h"
+#include "errorfile/visible_text.h"
 #include "recfile/allocation.h"
 #include "recman/seam.h"
+#include "say.h"
 
 namespace {
 
@@ -28,21 +32,40 @@ void FillClosedStandardStreams() {
   }
 }
 
+// Whether word names a command; said when it does not.
+bool KnownCommand(const std::string& word, const CommandLine& line) {
+  const std::vector<std::string> names = line.Names();
+  if (std::find(names.begin(), names.end(), word) != names.end()) return true;
+  std::string list;
+  for (const std::string& name : names)
+    list += (list.empty() ? "" : ", ") + name;
+  std::fprintf(stderr, "errfile: unknown command '%s'\nerrfile: commands: %s (errfile --help)\n",
+               Visible(word).c_str(), list.c_str());
+  return false;
+}
+
 // The first word that is not an option, when it names no command.
 bool ReportUnknownCommand(int argc, char** argv, const CommandLine& line) {
   for (int i = 1; i < argc; ++i) {
     const std::string word = argv[i];
-    if (word.starts_with("-")) continue;
-    const std::vector<std::string> names = line.Names();
-    if (std::find(names.begin(), names.end(), word) != names.end()) return false;
-    std::string list;
-    for (const std::string& name : names)
-      list += (list.empty() ? "" : ", ") + name;
-    std::fprintf(stderr, "errfile: unknown command '%s'\nerrfile: commands: %s (errfile --help)\n",
-                 word.c_str(), list.c_str());
-    return true;
+    if (!word.starts_with("-")) return !KnownCommand(word, line);
   }
   return false;
+}
+
+// Help, the version and the completion script reach standard output as
+// every other output does: a full or closed one fails, said.
+int Print(const std::string& text) {
+  Output out("-", Say);
+  out.Write(text);
+  return static_cast<int>(out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage);
+}
+
+// What CLI11 prints for --help or --version, printed as any output.
+int PrintFor(const CLI::App& app, const CLI::Error& e) {
+  std::ostringstream text;
+  app.exit(e, text);
+  return Print(text.str());
 }
 
 }  // namespace
@@ -70,11 +93,11 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::CallForHelp& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::CallForAllHelp& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::CallForVersion& e) {
-    return app.exit(e);
+    return PrintFor(app, e);
   } catch (const CLI::RequiredError& e) {
     // --bash-completion alone needs no command.
     if (!completion) {
@@ -85,10 +108,11 @@ int main(int argc, char** argv) {
     app.exit(e);
     return static_cast<int>(ExitStatus::BadUsage);
   }
-  if (completion) {
-    std::cout << line.BashCompletion();
-    std::cout.flush();
-    return std::cout ? 0 : static_cast<int>(ExitStatus::BadUsage);
+  if (completion) return Print(line.BashCompletion());
+  if (line.helpCommand->parsed()) {
+    if (!line.helpTopic.empty() && !KnownCommand(line.helpTopic, line))
+      return static_cast<int>(ExitStatus::BadUsage);
+    return Print(line.Help());
   }
   for (const CommandLine::Command& command : line.commands) {
     if (command.app->parsed()) return static_cast<int>(command.run(options));

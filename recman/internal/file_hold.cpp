@@ -43,16 +43,20 @@ std::int16_t FileHold::Take(const std::string& path, const FileIdentity& identit
   // The name may have moved to another file since it was looked at.
   if (FileIdentity{info.st_dev, info.st_ino} != identity) return BTR_FILE_IN_USE;
   if (kind == HoldKind::Reading) {
-    // As SQLite takes its shared lock: the pending byte first, which a
-    // writer on its way to the exclusive lock holds.
-    if (!LockBytes(taking.fd_, F_RDLCK, PendingByte, 1)) return BTR_FILE_IN_USE;
-    const bool shared = LockBytes(taking.fd_, F_RDLCK, SharedFirst, SharedSize);
-    LockBytes(taking.fd_, F_UNLCK, PendingByte, 1);
-    if (!shared) return BTR_FILE_IN_USE;
+    if (const std::int16_t status = taking.HoldShared(); status != BTR_SUCCESS) return status;
   }
   if (!LockBytes(taking.fd_, F_RDLCK, ReservedByte, 1)) return BTR_FILE_IN_USE;
   hold = std::move(taking);
   return BTR_SUCCESS;
+}
+
+std::int16_t FileHold::HoldShared() {
+  // As SQLite takes its shared lock: the pending byte first, which a writer
+  // on its way to the exclusive lock holds.
+  if (!LockBytes(fd_, F_RDLCK, PendingByte, 1)) return BTR_FILE_IN_USE;
+  const bool shared = LockBytes(fd_, F_RDLCK, SharedFirst, SharedSize);
+  LockBytes(fd_, F_UNLCK, PendingByte, 1);
+  return shared ? BTR_SUCCESS : BTR_FILE_IN_USE;
 }
 
 void FileHold::Release() {

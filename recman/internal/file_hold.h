@@ -3,16 +3,17 @@
 // SQLite's, no close of another descriptor drops them, and SQLite in this
 // process and in others sees them as another's.
 //
-// Opening: the reserved byte only. While another holds it, SQLite never
-// takes a rollback journal beside the file for a hot one, so none is played
-// back, whoever planted it after the engine looked.
+// Opening: the reserved byte. While another holds it, SQLite never takes a
+// rollback journal beside the file for a hot one, so none is played back,
+// whoever planted it after the engine looked. Then, once the file is known
+// to be ours (HoldShared), the bytes of SQLite's shared lock: a last close
+// of another process, which must take the exclusive lock to delete the WAL
+// and its index, cannot then free their names between the engine's look at
+// what lies under them and SQLite's open of it.
 //
-// Reading: also the bytes of SQLite's shared lock. A reader who may not
-// write the file, and who reads it without a WAL index (which only a writer
-// may make), holds both for as long as the file is open: no last close can
-// then checkpoint or delete the WAL, and no writer of this engine copies its
-// WAL into the file (the WAL hook in sqlite_connection.cpp looks for the
-// reserved byte), so the file stays exactly as the reader first saw it.
+// Reading: both from the start, for as long as the file is open: no last
+// close can then delete the WAL of a reader who reads it without the shared
+// index. (Checkpoints go on: the reader hears of them, rewrite_notice.h.)
 #pragma once
 
 #include <cstdint>
@@ -39,11 +40,19 @@ class FileHold {
   static std::int16_t Take(const std::string& path, const FileIdentity& identity, HoldKind kind,
                            FileHold& hold);
 
+  // Adds the bytes of SQLite's shared lock to an opening hold. 0, or 85
+  // while a writer holds the file exclusively.
+  std::int16_t HoldShared();
+
   // Gives up the locks. The descriptor stays open until the hold is
   // destroyed, which must be after SQLite's connection to the file has
   // closed: the close of any descriptor of the file drops every lock of
   // SQLite's in this process on it.
   void Release();
+
+  // The descriptor, for looks at the file that take no lock of SQLite's
+  // kind (open file description locks, inotify).
+  int Descriptor() const { return fd_; }
 
   // Whether the file's header names WAL (its read version byte 2, as SQLite
   // reads it), read through the descriptor.

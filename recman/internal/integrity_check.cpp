@@ -1,6 +1,7 @@
 // RecordStore::CheckIntegrity: SQLite's own check of the storage, then each
 // record against the key columns its bytes give.
 #include "internal/record_store.h"
+#include "internal/schema.h"
 #include "internal/sqlite_status.h"
 #include "internal/statement_values.h"
 #include "recman/btrcall.h"
@@ -25,11 +26,17 @@ std::int16_t CheckStorage(sqlite3* db, std::size_t maxProblems,
 
 }  // namespace
 
-std::int16_t RecordStore::CheckIntegrity(std::size_t maxProblems,
-                                         std::vector<std::string>& problems) {
+std::int16_t RecordStore::CheckIntegrityNow(std::size_t maxProblems,
+                                            std::vector<std::string>& problems) {
   sqlite3* db = connection_.get();
   if (const std::int16_t status = CheckStorage(db, maxProblems, problems); status != BTR_SUCCESS)
     return status;
+  bool runOut = false;
+  if (const int rc = NumbersRunOut(db, runOut); rc != SQLITE_OK) return StatusFromSqlite(rc);
+  if (runOut)
+    problems.push_back(
+        "records: no record number is left for an insert (the numbering stands at its end, "
+        "9223372036854775807, or is damaged)");
   if (problems.size() >= maxProblems) return BTR_SUCCESS;
 
   Statement rows;

@@ -35,6 +35,13 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   const ConnectionKind kind = mode == OpenMode::Exclusive || OnNetworkFileSystem(path)
                                   ? ConnectionKind::Exclusive
                                   : ConnectionKind::Shared;
+  // From here until SQLite holds its own shared lock no last close of
+  // another process frees the names looked at below. (An exclusive
+  // connection takes the exclusive lock at its first read, which this would
+  // keep out: what it opens is judged by checked_opens.h alone.)
+  if (kind == ConnectionKind::Shared) {
+    if (const std::int16_t status = hold.HoldShared(); status != BTR_SUCCESS) return status;
+  }
   if (const int error = MakeMissingSideFiles(path, access, kind == ConnectionKind::Shared);
       error != 0)
     return CreateStatusFromErrno(error);
@@ -43,11 +50,12 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   SideFiles side;
   if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
     return status;
-  return RecordStore::Open(path, kind, std::move(hold), store);
+  return RecordStore::Open(path, access, kind, std::move(hold), store);
 }
 
-// For a user who may not write the file, or whose SQLite could not make the
-// WAL and its index: nothing is made beside the file.
+// For a user who may not write the file, whose SQLite could not make the
+// WAL and its index, or who finds a side file in the way of writing:
+// nothing is made or written beside the file.
 std::int16_t OpenToRead(const std::string& path, const FileIdentity& identity,
                         const FileAccess& access, OpenMode mode,
                         std::unique_ptr<RecordStore>& store) {
@@ -58,18 +66,11 @@ std::int16_t OpenToRead(const std::string& path, const FileIdentity& identity,
       status != BTR_SUCCESS)
     return status;
   // Looked at again under the hold, which keeps any writer from removing them.
-  SideFiles side;
-  if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
-    return status;
   ConnectionKind kind = ConnectionKind::Immutable;
-  if (side.wal && (!side.walEmpty || side.shm)) {
-    // A WAL with frames but no index needs a writer to recover it; an index
-    // on a network file system cannot be trusted.
-    if (!side.shm || OnNetworkFileSystem(path)) return BTR_ACCESS_DENIED;
-    kind = ConnectionKind::Reader;
-  }
+  if (const std::int16_t status = ReaderKind(path, access, kind); status != BTR_SUCCESS)
+    return status;
   if (const std::int16_t status = CheckOurs(path, hold); status != BTR_SUCCESS) return status;
-  return RecordStore::Open(path, kind, std::move(hold), store);
+  return RecordStore::Open(path, access, kind, std::move(hold), store);
 }
 
 }  // namespace
@@ -90,12 +91,12 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
     return BTR_SUCCESS;
   }
 
-  TidyOwnSideFiles(name);
+  TidyOwnSideFiles(name, access);
   SideFiles side;
-  if (const std::int16_t status = InspectSideFiles(name, access, side); status != BTR_SUCCESS)
-    return status;
+  InspectSideFiles(name, access, side);
+  if (side.untrustedFrames) return BTR_ACCESS_DENIED;
   auto opened = std::make_shared<OpenFile>();
-  const std::int16_t status = MayWriteBeside(name, side)
+  const std::int16_t status = !side.untrusted && MayWriteBeside(name, side)
                                   ? OpenToWrite(name, identity, access, mode, opened->store)
                                   : OpenToRead(name, identity, access, mode, opened->store);
   if (status != BTR_SUCCESS) return status;

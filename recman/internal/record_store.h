@@ -1,7 +1,20 @@
 // One open record-manager file: its SQLite connection, its prepared
 // statements and its definition. Not thread-safe: the owner serialises calls.
+//
+// A reader who does without the shared index (an Immutable or PrivateIndex
+// connection) reads a snapshot that writers do not wait for. Each read is
+// made while no rewrite is under way and kept only when none was told of
+// meanwhile (snapshot_watch.h); else the snapshot is taken anew and the read
+// made again, up to three times (then 85). Outside a read transaction a new
+// snapshot is also taken before a read that positions anew (not next or
+// previous) once the WAL has taken commits, so that it shows them. In a read
+// transaction a rewrite gives the transaction up: 74 until it ends.
+//
+// A writer whose shared index is cut under him answers 2 for the operation
+// it met, and opens the file anew for the next.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -10,7 +23,9 @@
 
 #include "internal/file_definition.h"
 #include "internal/file_hold.h"
+#include "internal/file_system.h"
 #include "internal/record_statements.h"
+#include "internal/snapshot_watch.h"
 #include "internal/sqlite_connection.h"
 
 namespace recman {
@@ -35,14 +50,15 @@ enum class Seek : std::uint8_t {
 
 class RecordStore {
  public:
-  // Opens a file already known to be ours and checks it again through the
-  // connection that will be used. A reader's hold is kept while the
-  // connection reads without an index (Immutable), else given up once the
-  // connection holds the file itself; it dies after the connection. Status 0
-  // and the store, 30, 85 (another process holds it exclusively, or it is
-  // exclusive and others hold it), 2...
-  static std::int16_t Open(const std::string& path, ConnectionKind kind, FileHold hold,
-                           std::unique_ptr<RecordStore>& store);
+  // Opens a file already known to be ours, whose side files access judges,
+  // and checks it again through the connection that will be used. A
+  // reader's hold is kept for as long as the store; a writer's is given up
+  // once the connection holds the file itself. The hold dies after the
+  // connection. Status 0 and the store, 30, 46, 85 (another process holds
+  // it exclusively, it is exclusive and others hold it, or a rewrite is
+  // under way for a reader), 2...
+  static std::int16_t Open(const std::string& path, const FileAccess& access, ConnectionKind kind,
+                           FileHold hold, std::unique_ptr<RecordStore>& store);
   // Whether a file is ours, read without locks and without touching any
   // journal beside it. 0, 30, 46, 2...
   static std::int16_t Probe(const std::string& path);
@@ -80,13 +96,33 @@ class RecordStore {
   std::int16_t BeginTransaction(bool readOnly);
   std::int16_t CommitTransaction();
   void RollbackTransaction();
-  // SQLite rolled the transaction back on its own after a failure.
+  // SQLite rolled the transaction back on its own after a failure, or a
+  // reader's snapshot was rewritten under it.
   bool TransactionLost() const;
 
  private:
-  RecordStore(FileHold hold, Connection connection, FileDefinition definition);
+  RecordStore(FileHold hold, std::string path, const FileAccess& access);
+  // The connection, its checks and its statements; the definition must stay
+  // what it was when there was one.
+  std::int16_t Connect(ConnectionKind kind);
+  std::int16_t ConnectOnce(ConnectionKind kind);
+  void Disconnect();
+  bool Reader() const { return watch_ != nullptr; }
+  void Hear();
+  std::int16_t BeforeRead(bool positioning);
+  template <typename Read>
+  std::int16_t Reading(bool positioning, const Read& read);
+  // A writer's operation: on a connection made anew when the last one was
+  // given up, and answered 2 when the shared index was lost meanwhile
+  // (index_guard.h), after which the connection is given up.
+  template <typename Operation>
+  std::int16_t Writing(const Operation& operation);
+  bool IndexLost() const;
   void EncodeKeys(std::span<const std::uint8_t> record);
   void BindKeys(sqlite3_stmt* statement, int firstParameter);
+  std::int16_t FindNow(Seek seek, std::size_t key, std::span<const std::uint8_t> encodedKey,
+                       std::int64_t id, Row& row, bool& found, bool withData);
+  std::int16_t CheckIntegrityNow(std::size_t maxProblems, std::vector<std::string>& problems);
   std::int16_t FindWith(Query query, std::size_t key, std::span<const std::uint8_t> encodedKey,
                         std::int64_t id, Row& row, bool& found, bool withData);
   std::int16_t UpdateChecked(std::int64_t id, std::span<const std::uint8_t> record,
@@ -94,9 +130,22 @@ class RecordStore {
 
   // Declared first, so that it outlives the connection.
   FileHold hold_;
+  std::string path_;
+  FileAccess access_;
+  ConnectionKind kind_ = ConnectionKind::Shared;
   Connection connection_;
   FileDefinition definition_;
   bool inTransaction_ = false;
+
+  // The connection's shared index lost to a cut (index_guard.h); none for
+  // a connection without a layer to watch it.
+  const std::atomic<bool>* indexLost_ = nullptr;
+
+  // A reader's: what he has heard since his snapshot was taken.
+  std::unique_ptr<SnapshotWatch> watch_;
+  bool rewritten_ = false;
+  bool committed_ = false;
+  bool snapshotLost_ = false;
   // Dies before the connection (declared after it).
   RecordStatements statements_;
 

@@ -2,8 +2,10 @@
 // beside it, must pass the schema's check before a store is made.
 #include "internal/file_system.h"
 #include "internal/record_store.h"
+#include "internal/rewrite_notice.h"
 #include "internal/schema.h"
 #include "internal/sqlite_status.h"
+#include "internal/vfs_layer.h"
 #include "recman/btrcall.h"
 
 namespace recman {
@@ -28,14 +30,15 @@ std::int16_t CheckMainFileAlone(const std::string& path) {
 }
 
 std::int16_t CheckWithWal(const std::string& path) {
-  OpenedConnection opened = OpenConnection(path, ConnectionKind::Exclusive);
+  // Read-only, with an index of its own: it makes nothing beside the file,
+  // takes no lock but a shared one, and its close writes nothing.
+  OpenedConnection opened = OpenConnection(path, ConnectionKind::PrivateIndex);
   if (opened.status != BTR_SUCCESS) return opened.status;
-  sqlite3* db = opened.connection.get();
-  // Only to decide: its close must write nothing into the file.
-  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
   FileDefinition ignored;
-  return ReadAndCheck(db, ignored);
+  return ReadAndCheck(opened.connection.get(), ignored);
 }
+
+constexpr int ReaderAttempts = 3;
 
 }  // namespace
 
@@ -50,16 +53,63 @@ std::int16_t RecordStore::Probe(const std::string& path) {
   // that only the WAL makes whole, and the WAL may not even be its own. The
   // WAL decides: read through the index beside it by the connection that is
   // kept, which leaves a file it refuses as it was; with no index there, by
-  // a connection that keeps its index in memory, so nothing is created.
+  // a connection that keeps its index in its own memory, so nothing is
+  // created.
   if (!NonEmptyFileBeside(path, "-wal")) return checked;
   int error = 0;
   if (LookUpName(path + "-shm", error) == NameUse::Taken) return BTR_SUCCESS;
-  return CheckWithWal(path);
+  const std::int16_t withWal = CheckWithWal(path);
+  // Gone since: a last close copied it into the file, which is whole alone.
+  return withWal == BTR_FILE_NOT_FOUND ? checked : withWal;
 }
 
-std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind, FileHold hold,
+std::int16_t RecordStore::Open(const std::string& path, const FileAccess& access,
+                               ConnectionKind kind, FileHold hold,
                                std::unique_ptr<RecordStore>& store) {
-  OpenedConnection opened = OpenConnection(path, kind);
+  std::unique_ptr<RecordStore> opening(new RecordStore(std::move(hold), path, access));
+  if (kind == ConnectionKind::Immutable || kind == ConnectionKind::PrivateIndex) {
+    opening->watch_ = std::make_unique<SnapshotWatch>();
+    if (!opening->watch_->Start(opening->hold_.Descriptor(), path)) return BTR_IO_ERROR;
+  }
+  if (const std::int16_t status = opening->Connect(kind); status != BTR_SUCCESS) return status;
+  store = std::move(opening);
+  return BTR_SUCCESS;
+}
+
+std::int16_t RecordStore::Connect(ConnectionKind kind) {
+  if (!Reader()) return ConnectOnce(kind);
+  // Commits are heard on the WAL a private index reads, the one there now.
+  watch_->WatchWal(kind == ConnectionKind::PrivateIndex ? path_ + "-wal" : "");
+  for (int attempt = 0; attempt < ReaderAttempts; ++attempt) {
+    Disconnect();
+    watch_->Take();
+    if (RewriteUnderWay(hold_.Descriptor())) return BTR_FILE_IN_USE;
+    std::int16_t status = ConnectOnce(kind);
+    // The WAL was copied into the file and removed since it was looked at.
+    if (status == BTR_FILE_NOT_FOUND && kind == ConnectionKind::PrivateIndex) {
+      kind = ConnectionKind::Immutable;
+      watch_->WatchWal("");
+      status = ConnectOnce(kind);
+    }
+    if (!watch_->Take().rewritten) {
+      if (status != BTR_SUCCESS) Disconnect();
+      rewritten_ = committed_ = false;
+      return status;
+    }
+  }
+  Disconnect();
+  return BTR_FILE_IN_USE;
+}
+
+void RecordStore::Disconnect() {
+  // The statements first: they belong to the connection.
+  statements_ = RecordStatements();
+  indexLost_ = nullptr;
+  connection_.reset();
+}
+
+std::int16_t RecordStore::ConnectOnce(ConnectionKind kind) {
+  OpenedConnection opened = OpenConnection(path_, kind);
   if (opened.status != BTR_SUCCESS) return opened.status;
   sqlite3* db = opened.connection.get();
   FileDefinition definition;
@@ -79,14 +129,25 @@ std::int16_t RecordStore::Open(const std::string& path, ConnectionKind kind, Fil
     std::string mode;
     if (const std::int16_t status = ReadJournalMode(db, mode); status != BTR_SUCCESS) return status;
     if (mode != "wal") return BTR_NOT_OUR_FILE;
-    // The connection's own shared lock keeps the file from here on.
-    hold.Release();
   }
-  std::unique_ptr<RecordStore> opening(
-      new RecordStore(std::move(hold), std::move(opened.connection), std::move(definition)));
-  if (const int rc = opening->statements_.PrepareAll(db, opening->definition_); rc != SQLITE_OK)
+  // A snapshot taken anew is of the same file, unless it was made again.
+  if (!definition_.stored.empty() && definition.stored != definition_.stored)
+    return BTR_NOT_OUR_FILE;
+  if (const int rc = statements_.PrepareAll(db, definition); rc != SQLITE_OK)
     return OpenStatusFromSqlite(rc, 0);
-  store = std::move(opening);
+  // The connection's own shared lock keeps the file from here on; a
+  // reader's hold stays.
+  if (!Reader()) hold_.Release();
+  connection_ = std::move(opened.connection);
+  const std::atomic<bool>* lost = nullptr;
+  if (sqlite3_file_control(connection_.get(), "main", IndexLostControl, &lost) == SQLITE_OK)
+    indexLost_ = lost;
+  // Kept as it is once there: callers hold on to it across a read that takes
+  // a snapshot anew.
+  if (definition_.stored.empty()) definition_ = std::move(definition);
+  kind_ = kind;
+  keyValues_.resize(definition_.keys.size());
+  keyIsNull_.resize(definition_.keys.size());
   return BTR_SUCCESS;
 }
 

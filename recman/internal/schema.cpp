@@ -138,6 +138,17 @@ int DropSchema(sqlite3* db) {
                  "DELETE FROM sqlite_sequence");
 }
 
+int NumbersRunOut(sqlite3* db, bool& runOut) {
+  std::int64_t count = 0;
+  const int rc = QueryInteger(db,
+                              "SELECT (SELECT count(*) FROM sqlite_sequence WHERE name = 'records'"
+                              " AND (typeof(seq) <> 'integer' OR seq >= 9223372036854775807))"
+                              " + (SELECT count(*) FROM records WHERE id = 9223372036854775807)",
+                              count);
+  runOut = rc == SQLITE_OK && count > 0;
+  return rc;
+}
+
 std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition) {
   std::int64_t value = 0;
   if (const int rc = QueryInteger(db, "PRAGMA application_id", value); rc != SQLITE_OK)

@@ -27,4 +27,10 @@ int DropSchema(sqlite3* db);
 // for anything else, or the status of a failed read (busy, I/O).
 std::int16_t ReadAndCheck(sqlite3* db, FileDefinition& definition);
 
+// Whether no record number is left for an insert: records are numbered by
+// AUTOINCREMENT, which gives up (SQLITE_FULL, as for a full disk) once its
+// sequence or a record's number stands at 2^63 - 1, or when the sequence
+// is no whole number (damage). The SQLite result code.
+int NumbersRunOut(sqlite3* db, bool& runOut);
+
 }  // namespace recman

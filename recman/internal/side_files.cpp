@@ -50,12 +50,36 @@ mode_t ForbiddenWriteBits(mode_t mode, gid_t group, const FileAccess& file) {
   return forbidden;
 }
 
-bool Trusted(const struct stat& side, const FileAccess& file) {
-  return S_ISREG(side.st_mode) && UserMayWrite(side.st_uid, file) &&
+}  // namespace
+
+bool SideKindOfSuffix(std::string_view suffix, SideKind& kind) {
+  if (suffix == "-wal") {
+    kind = SideKind::Wal;
+  } else if (suffix == "-shm") {
+    kind = SideKind::Index;
+  } else if (suffix == "-journal") {
+    kind = SideKind::Journal;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool TrustedSideFile(const struct stat& side, const FileAccess& file) {
+  return S_ISREG(side.st_mode) && side.st_nlink == 1 && UserMayWrite(side.st_uid, file) &&
          ForbiddenWriteBits(side.st_mode, side.st_gid, file) == 0;
 }
 
-}  // namespace
+mode_t SideFileMode(SideKind kind, mode_t asked, gid_t group, const FileAccess& file) {
+  if (kind != SideKind::Index) {
+    const mode_t mode = asked & 0666;
+    return mode & ~ForbiddenWriteBits(mode, group, file);
+  }
+  mode_t mode = S_IRUSR | S_IWUSR;
+  if ((file.mode & S_IWGRP) != 0 && group == file.group) mode |= S_IRGRP | S_IWGRP;
+  if ((file.mode & S_IWOTH) != 0) mode |= S_IROTH | S_IWOTH;
+  return mode;
+}
 
 std::int16_t InspectSideFiles(const std::string& path, const FileAccess& access, SideFiles& side) {
   side = {};
@@ -64,9 +88,14 @@ std::int16_t InspectSideFiles(const std::string& path, const FileAccess& access,
     if (lstat((path + Suffixes[n]).c_str(), &info) != 0) {
       // A name too long for the side file leaves SQLite no room for it either.
       if (errno == ENOENT || errno == ENAMETOOLONG) continue;
-      return BTR_ACCESS_DENIED;
+      side.untrusted = side.untrustedFrames = true;
+      continue;
     }
-    if (!Trusted(info, access)) return BTR_ACCESS_DENIED;
+    if (!TrustedSideFile(info, access)) {
+      side.untrusted = true;
+      if (n == 0 && S_ISREG(info.st_mode) && info.st_size > 0) side.untrustedFrames = true;
+      continue;
+    }
     if (n == 0) {
       side.wal = true;
       side.walEmpty = info.st_size == 0;
@@ -74,24 +103,43 @@ std::int16_t InspectSideFiles(const std::string& path, const FileAccess& access,
       side.shm = true;
     }
   }
+  return side.untrusted ? BTR_ACCESS_DENIED : BTR_SUCCESS;
+}
+
+std::int16_t ReaderKind(const std::string& path, const FileAccess& access, ConnectionKind& kind) {
+  SideFiles side;
+  InspectSideFiles(path, access, side);
+  if (side.untrustedFrames) return BTR_ACCESS_DENIED;
+  kind = ConnectionKind::Immutable;
+  if (side.wal && !side.walEmpty) {
+    // An index of his own sees nothing that writers on other machines do.
+    if (OnNetworkFileSystem(path)) return BTR_ACCESS_DENIED;
+    kind = ConnectionKind::PrivateIndex;
+  }
   return BTR_SUCCESS;
 }
 
-void TidyOwnSideFiles(const std::string& path) {
-  const bool mayWrite = MayWrite(path);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    const std::string beside = path + suffix;
+void TidyOwnSideFiles(const std::string& path, const FileAccess& access) {
+  if (!MayWrite(path)) return;
+  for (const SideKind kind : {SideKind::Wal, SideKind::Index}) {
+    const std::string beside = path + (kind == SideKind::Wal ? "-wal" : "-shm");
     struct stat info {};
-    if (lstat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-    if (info.st_uid != geteuid() || !mayWrite || (info.st_mode & S_IWUSR) != 0) continue;
-    chmod(beside.c_str(), static_cast<mode_t>((info.st_mode & 07777) | S_IWUSR));
+    if (lstat(beside.c_str(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1 ||
+        info.st_uid != geteuid())
+      continue;
+    mode_t mode = (info.st_mode & 07777) | S_IWUSR;
+    // Read access only: what others could write stays untrusted whatever
+    // is taken away now.
+    if (kind == SideKind::Index)
+      mode &= ~((S_IRGRP | S_IROTH) & ~SideFileMode(kind, 0, info.st_gid, access));
+    if (mode != (info.st_mode & 07777)) chmod(beside.c_str(), mode);
   }
 }
 
 int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex) {
-  for (const char* suffix : {"-wal", "-shm"}) {
-    if (!withIndex && suffix[1] == 's') continue;
-    const std::string beside = path + suffix;
+  for (const SideKind kind : {SideKind::Wal, SideKind::Index}) {
+    if (!withIndex && kind == SideKind::Index) continue;
+    const std::string beside = path + (kind == SideKind::Wal ? "-wal" : "-shm");
     // No lock of SQLite's can be on a file this process has just made, so
     // closing it drops none.
     const int fd = open(beside.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
@@ -104,10 +152,9 @@ int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool
       // there the side files are everyone's anyway.
     }
     struct stat info {};
-    mode_t mode = access.mode & 0666;
-    if (fstat(fd, &info) == 0) mode &= ~ForbiddenWriteBits(mode, info.st_gid, access);
-    static_cast<void>(fchmod(fd, mode));
-    if (suffix[1] == 'w' && fstat(fd, &info) == 0) NoteFreshWal(info);
+    if (fstat(fd, &info) == 0)
+      static_cast<void>(fchmod(fd, SideFileMode(kind, access.mode, info.st_gid, access)));
+    if (kind == SideKind::Wal && fstat(fd, &info) == 0) NoteFreshWal(info);
     close(fd);
   }
   return 0;

@@ -3,9 +3,9 @@
 #include <array>
 #include <cerrno>
 
-#include "internal/fresh_wal.h"
 #include "internal/sqlite_status.h"
 #include "internal/test_hooks.h"
+#include "internal/vfs_layer.h"
 #include "recman/btrcall.h"
 
 namespace recman {
@@ -14,25 +14,6 @@ namespace {
 bool Unreserved(unsigned char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
          c == '.' || c == '_' || c == '~' || c == '/';
-}
-
-// SQLite's own threshold for copying the WAL into the file.
-constexpr int AutoCheckpointFrames = 1000;
-
-// In place of SQLite's automatic checkpoint: a reader that holds the file
-// (FileHold) reads the file itself, without the index, so nothing may be
-// copied into it meanwhile. Its read lock on the reserved byte says so.
-int CheckpointUnlessHeld(void*, sqlite3* db, const char* database, int frames) {
-  if (frames < AutoCheckpointFrames) return SQLITE_OK;
-  sqlite3_file* file = nullptr;
-  if (sqlite3_file_control(db, database, SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-      file == nullptr || file->pMethods == nullptr)
-    return SQLITE_OK;
-  int held = 1;
-  if (file->pMethods->xCheckReservedLock(file, &held) != SQLITE_OK || held != 0) return SQLITE_OK;
-  // A checkpoint that cannot finish now is made after a later commit.
-  sqlite3_wal_checkpoint_v2(db, database, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
-  return SQLITE_OK;
 }
 
 int Configure(sqlite3* db, ConnectionKind kind) {
@@ -55,9 +36,16 @@ int Configure(sqlite3* db, ConnectionKind kind) {
   if (kind == ConnectionKind::Exclusive) {
     if (const int rc = Execute(db, "PRAGMA locking_mode=EXCLUSIVE"); rc != SQLITE_OK) return rc;
   }
-  // With the exclusive lock no reader can hold the file.
-  if (kind == ConnectionKind::Shared) sqlite3_wal_hook(db, CheckpointUnlessHeld, nullptr);
+  // A reader's close, whose index is his own, has nothing to copy into the
+  // file and must not try.
+  if (kind == ConnectionKind::PrivateIndex) {
+    if (const int rc =
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, static_cast<int*>(nullptr));
+        rc != SQLITE_OK)
+      return rc;
+  }
   if (const int rc = Execute(db, "PRAGMA cell_size_check=ON"); rc != SQLITE_OK) return rc;
+  if (const int rc = Execute(db, WalSizeLimit); rc != SQLITE_OK) return rc;
   if (const int rc = Execute(db, PageCacheSize); rc != SQLITE_OK) return rc;
   return Execute(db, "PRAGMA synchronous=FULL");
 }
@@ -91,13 +79,14 @@ OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bo
   if (kind == ConnectionKind::Immutable) {
     uri += "?immutable=1";
     flags |= SQLITE_OPEN_READONLY;
-  } else if (kind == ConnectionKind::Reader) {
+  } else if (kind == ConnectionKind::PrivateIndex) {
+    uri += std::string("?") + PrivateIndexParameter + "=1";
     flags |= SQLITE_OPEN_READONLY;
   } else {
     flags |= SQLITE_OPEN_READWRITE;
     if (create) flags |= SQLITE_OPEN_CREATE;
   }
-  const std::string vfs = VfsWithFreshWals(testhooks::VfsName());
+  const std::string vfs = LayeredVfsName(testhooks::VfsName());
   sqlite3* raw = nullptr;
   const int rc = sqlite3_open_v2(uri.c_str(), &raw, flags, vfs.empty() ? nullptr : vfs.c_str());
   result.connection.reset(raw);

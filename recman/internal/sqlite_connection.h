@@ -17,14 +17,20 @@ namespace recman {
 // read a page again from the system.)
 inline constexpr const char* PageCacheSize = "PRAGMA cache_size=-73728";  // KiB: 72 MiB
 
+// The most a WAL keeps between transactions. SQLite copies it into the file
+// at 1,000 pages (about 4 MiB), whoever reads; once a transaction larger
+// than this has been copied, the WAL is cut back to it.
+inline constexpr const char* WalSizeLimit = "PRAGMA journal_size_limit=8388608";
+
 enum class ConnectionKind {
   // Read-only and immutable: reads the main file only, takes no lock, never
   // looks at a side file. The identifying read, and a reader who may not
   // write the file and finds no WAL (with a FileHold kept for as long).
   Immutable,
-  // Read-only, through the WAL and the index beside the file as they are:
-  // a reader who may not write the file, while a writer has them.
-  Reader,
+  // Read-only, through the WAL beside the file with an index in its own
+  // memory (private_index.h), never the shared one: a reader who may not
+  // write the file and finds a WAL.
+  PrivateIndex,
   Shared,     // read-write when the OS allows; WAL with its shared-memory index
   Exclusive,  // read-write; holds SQLite's exclusive lock from the first read on
 };
@@ -35,11 +41,10 @@ struct OpenedConnection {
 };
 
 // A hardened connection: defensive mode, untrusted schema, no triggers or
-// views, cell size checks, busy timeout 0, synchronous FULL, and a page
-// cache that may hold the whole of a file (PageCacheSize). A shared one
-// checkpoints its WAL into the file only while no reader holds the file
-// (FileHold). Nothing is read yet. create also makes the file when it is
-// missing.
+// views, cell size checks, busy timeout 0, synchronous FULL, a page cache
+// that may hold the whole of a file (PageCacheSize) and a WAL kept within
+// WalSizeLimit, through the engine's VFS layer (vfs_layer.h). Nothing is
+// read yet. create also makes the file when it is missing.
 OpenedConnection OpenConnection(const std::string& path, ConnectionKind kind, bool create = false);
 
 // The URI SQLite is given for a path: every byte that could mean something in

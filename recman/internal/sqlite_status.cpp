@@ -52,6 +52,8 @@ std::int16_t OpenStatusFromSqlite(int resultCode, int errnoValue) {
         case ENAMETOOLONG:
         case ENOTDIR:
           return BTR_INVALID_FILE_NAME;
+        case ENOMEM:
+          return BTR_OUT_OF_MEMORY;  // the engine's look at the name could not be kept
         default:
           return BTR_IO_ERROR;
       }

@@ -373,8 +373,9 @@ TEST_F(Transfer, RefusedInputIsListedByLineAndNothingWritten) {
   EXPECT_EQ(run.exitStatus, 3);
   std::vector<std::string> theirs;
   std::istringstream lines(run.err);
+  // errfile names each as FILE:LINE: what.
   for (std::string line; std::getline(lines, line);) {
-    const std::string prefix = "errfile: " + csv + ":";
+    const std::string prefix = csv + ":";
     if (line.rfind(prefix, 0) == 0) theirs.push_back(line.substr(prefix.size()));
   }
   std::vector<std::string> ours;

@@ -1,5 +1,6 @@
-// errfile's CSV import on any bytes, without a file: the reading, the
-// rules and the records it would write (tests/fuzz/import_checks.h).
+// errfile's CSV import on any bytes, without a file: the reading (the
+// separator found from the header), the rules and the records it would
+// write (tests/fuzz/import_checks.h).
 #include <cstdint>
 #include <string_view>
 
@@ -7,7 +8,9 @@
 #include "tests/fuzz/import_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzsupport::CheckImport(std::string_view(reinterpret_cast<const char*>(data), size), ReadCsv,
-                           [] { return std::make_unique<CsvWriter>(); });
+  fuzzsupport::CheckImport(
+      std::string_view(reinterpret_cast<const char*>(data), size),
+      [](InputSource& in, RowSink& sink) { ReadCsv(in, sink); },
+      [] { return std::make_unique<CsvWriter>(); });
   return 0;
 }

@@ -1,8 +1,9 @@
 // errfile's CSV and JSON export of any records a file may hold: what it
-// writes reads back to the same fields, record by record; a record whose
-// name keeps the rules imports again to itself (its text as stored); and
-// the CSV shown on a terminal keeps each record on one line with no
-// control character in it.
+// writes, with each separator CSV takes, reads back to the same fields,
+// record by record (the separator found from the header where it can be,
+// else given); a record whose name keeps the rules imports again to itself
+// (its text as stored); and the CSV shown on a terminal keeps each record
+// on one line with no control character in it.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "errorfile/cp1252.h"
 #include "errorfile/csv_format.h"
 #include "errorfile/json_format.h"
 #include "errorfile/record_rules.h"
@@ -28,9 +30,12 @@ std::string Exported(MessageWriter& writer, const std::vector<Message>& messages
   return out;
 }
 
+// A name of the file's bytes that the rules take: no control character, C0,
+// DEL or C1 (five of Windows-1252's bytes stand for C1 controls).
 bool PlainName(const std::string& name) {
-  return std::none_of(name.begin(), name.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return RecordRules::NameMayHold(cp1252::CharacterOf(static_cast<std::uint8_t>(c)));
+  });
 }
 
 void CheckReadsBack(const InputRows& read, const std::vector<ErrorRecord>& records,
@@ -80,8 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const ErrorRecord& record : records)
     messages.push_back(MessageOf(record));
 
-  CsvWriter csv;
-  CheckReadsBack(ReadCsv(Exported(csv, messages)), records, messages);
+  for (const char separator : {',', ';', '\t', '|', ':'}) {
+    CsvWriter csv(false, separator);
+    const std::string exported = Exported(csv, messages);
+    InputSource in(exported);
+    CollectedRows rows;
+    ReadCsv(in, rows, separator == '|' || separator == ':' ? separator : '\0');
+    CheckReadsBack(rows.rows, records, messages);
+  }
   JsonWriter json;
   CheckReadsBack(ReadJson(Exported(json, messages)), records, messages);
   CsvWriter terminal(true);

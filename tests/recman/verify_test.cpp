@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -69,6 +70,41 @@ TEST_F(RecmanVerifyTest, NamesRecordsWhoseKeysOrLengthsDisagree) {
   EXPECT_NE(report.find("record 2: key 0 does not match its bytes\n"), std::string::npos) << report;
   EXPECT_NE(report.find("record 3: 1 bytes, the file's records are 984\n"), std::string::npos)
       << report;
+}
+
+// SQLite answers a numbering at its end as it answers a full disk: the
+// insert says that the file takes no more records, and the check names it.
+TEST_F(RecmanVerifyTest, ANumberingAtItsEndStopsInsertsAndIsNamed) {
+  const struct {
+    const char* title;
+    const char* damage;
+  } rows[] = {
+      {"the sequence at its end",
+       "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'records'"},
+      {"a record numbered at the end", "UPDATE records SET id = 9223372036854775807 WHERE id = 4"},
+      {"a sequence beyond any number",
+       "UPDATE sqlite_sequence SET seq = 1e19 WHERE name = 'records'"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.title);
+    // A fresh file each time, as the fixture makes it.
+    std::remove(path_.c_str());
+    SetUp();
+    Tamper(path_, row.damage);
+    {
+      EngineFile file;
+      ASSERT_EQ(file.Open(path_), 0);
+      EXPECT_EQ(file.Insert(9, "nine"), BTR_FILE_FULL);
+      std::int16_t number = 2;
+      EXPECT_EQ(file.Get(BTR_OP_GET_EQUAL, number), 0);
+      EXPECT_EQ(file.Update(2, "changed"), 0);
+    }
+    std::string report;
+    EXPECT_EQ(Verify(path_, report), BTR_FILE_DAMAGED);
+    EXPECT_EQ(report,
+              "records: no record number is left for an insert (the numbering stands at its end, "
+              "9223372036854775807, or is damaged)\n");
+  }
 }
 
 TEST_F(RecmanVerifyTest, FilesThatWouldNotOpen) {

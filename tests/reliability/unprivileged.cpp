@@ -39,9 +39,11 @@ bool GiveToWorker(const fs::path& path, unsigned user) {
          lchown(path.c_str(), user != 0 ? static_cast<uid_t>(user) : Nobody, NoGroup) == 0;
 }
 
-std::vector<std::string> WorkerEnvironment(unsigned user) {
-  if (user == 0) return {};
-  return {"VELLUMCRAFT_WORKER_USER=" + std::to_string(user)};
+std::vector<std::string> WorkerEnvironment(unsigned user, unsigned group) {
+  std::vector<std::string> environment;
+  if (user != 0) environment.push_back("VELLUMCRAFT_WORKER_USER=" + std::to_string(user));
+  if (group != 0) environment.push_back("VELLUMCRAFT_WORKER_GROUP=" + std::to_string(group));
+  return environment;
 }
 
 std::string WorkerUser() {

@@ -28,6 +28,10 @@ class ReachableDir {
 // A second user for the tests that need two besides root: the owner of a
 // file that nobody may only read.
 inline constexpr unsigned OwnerUser = 65533;
+// A colleague of the owner's for a folder they share through a group, and
+// that group; neither is in the system's user database.
+inline constexpr unsigned ColleagueUser = 65532;
+inline constexpr unsigned SharedGroup = 65531;
 
 // Makes path the worker's own (nobody's when root runs the tests, or user's
 // when given); false when that failed.
@@ -51,7 +55,8 @@ inline std::string Said(const std::string& what, long value) {
 
 // The worker's "unprivileged" run on path, as nobody or as user.
 UnprivilegedOpens OpenAsAnotherUser(const std::string& path, unsigned user = 0);
-// What the worker needs in its environment to run as user (0: nobody).
-std::vector<std::string> WorkerEnvironment(unsigned user);
+// What the worker needs in its environment to run as user (0: nobody), in
+// group alone when one is given (else nogroup).
+std::vector<std::string> WorkerEnvironment(unsigned user, unsigned group = 0);
 
 }  // namespace reliability

@@ -23,13 +23,17 @@ bool DropPrivileges() {
   constexpr uid_t Nobody = 65534;
   constexpr gid_t NoGroup = 65534;
   if (geteuid() != 0) return true;
-  // A second user of the tests' own, when they need two.
+  // A second user of the tests' own, when they need two; a group shared by
+  // colleagues, when they need one.
   const char* chosen = std::getenv("VELLUMCRAFT_WORKER_USER");
+  const char* group = std::getenv("VELLUMCRAFT_WORKER_GROUP");
   const uid_t user = chosen != nullptr ? static_cast<uid_t>(std::stoul(chosen)) : Nobody;
+  const gid_t primary = group != nullptr ? static_cast<gid_t>(std::stoul(group)) : NoGroup;
   // A process that changed who it is may not be traced, which
   // LeakSanitizer must do to check it at the end.
-  return setgroups(0, nullptr) == 0 && setresgid(NoGroup, NoGroup, NoGroup) == 0 &&
-         setresuid(user, user, user) == 0 && geteuid() == user && prctl(PR_SET_DUMPABLE, 1) == 0;
+  return setgroups(group != nullptr ? 1 : 0, &primary) == 0 &&
+         setresgid(primary, primary, primary) == 0 && setresuid(user, user, user) == 0 &&
+         geteuid() == user && prctl(PR_SET_DUMPABLE, 1) == 0;
 }
 
 int RunUnprivileged(const std::string& path) {

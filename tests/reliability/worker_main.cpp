@@ -3,6 +3,7 @@
 //
 //   writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED
 //   | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER
+//   | session FILE | squat FILE | plant FILE NUMBER | swap-wal FILE | truncate-index FILE
 #include <cstdint>
 #include <iostream>
 #include <string>
@@ -27,7 +28,16 @@ int main(int argc, char** argv) {
   if (args.size() == 2 && args[0] == "reader") return reliability::RunReader(args[1]);
   if (args.size() == 2 && args[0] == "read-only-media")
     return reliability::RunReadOnlyMedia(args[1]);
+  if (args.size() == 2 && args[0] == "session") return reliability::RunSession(args[1]);
+  if (args.size() == 2 && args[0] == "squat") return reliability::RunSquatter(args[1]);
+  if (args.size() == 3 && args[0] == "plant")
+    return reliability::RunPlanter(args[1], static_cast<std::int16_t>(std::stoi(args[2])));
+  if (args.size() == 2 && args[0] == "swap-wal") return reliability::RunWalSwapper(args[1]);
+  if (args.size() == 2 && args[0] == "truncate-index")
+    return reliability::RunIndexTruncator(args[1]);
   std::cerr << "usage: writer FILE SEED OPS BASE | crash-op FILE OP | contend FILE ID OPS SEED"
-               " | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER\n";
+               " | unprivileged FILE | forge FILE NUMBER | reader FILE | read-only-media FOLDER"
+               " | session FILE | squat FILE | plant FILE NUMBER | swap-wal FILE"
+               " | truncate-index FILE\n";
   return 2;
 }

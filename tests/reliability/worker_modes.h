@@ -46,8 +46,36 @@ int RunForger(const std::string& path, std::int16_t number);
 // writes them), "close" gives "close STATUS".
 int RunReader(const std::string& path);
 
+// One user's session, one command a line after "user N": open MODE, close,
+// update N V, updates N FIRST LAST (until one fails: "updates STATUS LAST
+// DONE"), get N ("get STATUS VERSION", or "forged", "bad", "-"), show N (an
+// open of its own, read-only: "show OPEN GET SEEN"), cycle N V (an open of
+// its own, one update, the close: "cycle OPEN UPDATE CLOSE"), read (as the
+// reader's).
+int RunSession(const std::string& path);
+
+// As nobody when started by root: read locks over every byte of path and of
+// each file beside it that a read descriptor opens, kept until the input
+// ends: "squat file:held -wal:refused ..." at the start and after each
+// "again" (which tries the refused ones anew).
+int RunSquatter(const std::string& path);
+
+// As nobody when started by root: forges as RunForger does ("forged"), then
+// ("ready") moves his forged WAL, and an index of zeros, in under path's
+// side file names whenever they are deleted; "reset" removes them again and
+// answers "reset WALS INDEXES", the counts moved in so far.
+int RunPlanter(const std::string& path, std::int16_t number);
+
+// A colleague in the group ("swapping"): replaces path's WAL by a FIFO and a
+// plain file, over and over, until the input ends ("swapped N").
+int RunWalSwapper(const std::string& path);
+// A colleague in the group ("truncating"): truncates path's index to nothing
+// whenever it holds bytes, until the input ends ("truncated N").
+int RunIndexTruncator(const std::string& path);
+
 // Becomes nobody (65534), or the user VELLUMCRAFT_WORKER_USER names, when
-// root; true when there was nothing to drop.
+// root, in nogroup or the one group VELLUMCRAFT_WORKER_GROUP names; true when
+// there was nothing to drop.
 bool DropPrivileges();
 
 }  // namespace reliability

@@ -24,6 +24,7 @@ TEST(StatusTexts, KnownAndUnknownStatuses) {
       {85, "File in use"},
       {97, "Data message to small"},
       {98, "Internal TTS error"},
+      {100, "File cannot take more records, or is damaged"},
       {120, "Out of Memory"},
       {121, "Unknown error"},
       {-1, "Unknown error"},
@@ -43,12 +44,12 @@ TEST(StatusTexts, ExactlyTheDocumentedCodesHaveTexts) {
     const bool hasText = StatusTextOf(static_cast<std::int16_t>(status)) != "Unknown error";
     const bool gap = status < 0 || status == 13 || (status >= 31 && status <= 35) ||
                      (status >= 60 && status <= 73) || (status >= 75 && status <= 77) ||
-                     status == 79 || status == 89 || (status >= 99 && status <= 119) ||
-                     status > 120;
+                     status == 79 || status == 89 || status == 99 ||
+                     (status >= 101 && status <= 119) || status > 120;
     EXPECT_NE(hasText, gap) << status;
     known += hasText ? 1 : 0;
   }
-  EXPECT_EQ(known, 75);
+  EXPECT_EQ(known, 76);
 }
 
 TEST(OperationTexts, KnownAndUnknownOperations) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -50,6 +51,15 @@ std::string FindOnPath(const std::string& name) {
     if (access(candidate.c_str(), X_OK) == 0) return candidate.string();
   }
   return {};
+}
+
+std::vector<std::string> AsUser(unsigned user, unsigned group, std::vector<std::string> argv) {
+  const std::string setpriv = FindOnPath("setpriv");
+  if (setpriv.empty()) return {};
+  std::vector<std::string> as{setpriv, "--reuid=" + std::to_string(user),
+                              "--regid=" + std::to_string(group), "--clear-groups", "--"};
+  as.insert(as.end(), std::make_move_iterator(argv.begin()), std::make_move_iterator(argv.end()));
+  return as;
 }
 
 ProgramResult RunProgram(const std::vector<std::string>& argv, const std::string& input,

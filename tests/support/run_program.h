@@ -27,4 +27,8 @@ std::string BuiltProgram(const std::string& name);
 // The path of an executable found on PATH; empty when there is none.
 std::string FindOnPath(const std::string& name);
 
+// argv run as user and group (alone, without supplementary groups) through
+// setpriv, for tests run as root; empty when setpriv is missing.
+std::vector<std::string> AsUser(unsigned user, unsigned group, std::vector<std::string> argv);
+
 }  // namespace testsupport

@@ -2,6 +2,7 @@
 // path of ordinary length, a name SQLite would read its own way, and a
 // colleague who changes a record between errfile's read and its write.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
@@ -122,6 +123,61 @@ TEST(ForeignLayout, EveryCommandRefusesItBeforeReadingOrWritingARecord) {
     EXPECT_EQ(ReadAll(path), before);
     fs::remove(path);
   }
+}
+
+// Files the record manager does not take at all: another program's
+// database, a text file, an empty file. Every command names the file as not
+// an error-message file, as it names one of another layout.
+TEST(NotAnErrorMessageFile, EveryCommandSaysSoAndChangesNothing) {
+  testsupport::TempDir dir;
+  const std::string database = dir.File("other.sqlite");
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(
+        sqlite3_exec(db, "CREATE TABLE t(x); INSERT INTO t VALUES (5);", nullptr, nullptr, nullptr),
+        SQLITE_OK);
+    sqlite3_close(db);
+  }
+  const std::string passwd = dir.File("passwd");
+  testsupport::WriteAll(passwd, "root:x:0:0:root:/root:/bin/bash\n");
+  const std::string empty = dir.File("empty.err");
+  testsupport::WriteAll(empty, "");
+  const std::string csv = dir.File("in.csv");
+  testsupport::WriteAll(csv, "number,name,text\n5,NEW,new text\n");
+  const struct {
+    std::string path;
+    const char* why;
+  } files[] = {
+      {database, "not a file of the record manager"},
+      {passwd, "not a file of the record manager"},
+      {empty, "the file is empty"},
+  };
+  for (const auto& file : files) {
+    SCOPED_TRACE(file.path);
+    const std::string before = ReadAll(file.path);
+    const std::vector<std::vector<std::string>> commands = {
+        {"list", file.path},
+        {"show", file.path, "5"},
+        {"set", file.path, "5", "--name", "NEW"},
+        {"delete", file.path, "5"},
+        {"export", file.path},
+        {"import", file.path, csv},
+        {"import", file.path, csv, "--dry-run"},
+        {"check", file.path},
+        {"lint", file.path},
+    };
+    for (const std::vector<std::string>& command : commands) {
+      const ProgramResult result = Errfile(command);
+      EXPECT_EQ(result.exitStatus, 3) << command[0];
+      EXPECT_EQ(result.err,
+                "errfile: not an error-message file: " + file.path + ": " + file.why + "\n")
+          << command[0];
+      EXPECT_EQ(result.out, "") << command[0];
+    }
+    EXPECT_EQ(ReadAll(file.path), before);
+  }
+  EXPECT_EQ(fs::file_size(empty), 0u);
 }
 
 // Five folders below a home is an ordinary place for a file; a path longer

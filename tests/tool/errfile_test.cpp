@@ -18,6 +18,7 @@
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/terminal_child.h"
+#include "tests/tool/errfile_fixture.h"
 #include "tool/tool_file.h"
 
 namespace {
@@ -60,94 +61,8 @@ class SmallDisk {
   bool mounted_ = false;
 };
 
-std::vector<std::string> Entries(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : std::filesystem::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-class Errfile : public testing::Test {
- protected:
-  ProgramResult Run(std::vector<std::string> args, const std::string& input = "") {
-    args.insert(args.begin(), testsupport::BuiltProgram("errfile"));
-    return testsupport::RunProgram(args, input);
-  }
-
-  // Every record of a file, as stored, in number order.
-  static std::vector<std::vector<std::uint8_t>> Records(const std::string& path) {
-    std::vector<std::vector<std::uint8_t>> records;
-    ToolFile file(path);
-    EXPECT_TRUE(file.Open(true));
-    for (bool more = file.First(); more; more = file.Next()) {
-      records.emplace_back(file.Raw().begin(), file.Raw().end());
-    }
-    EXPECT_TRUE(file.AtEnd());
-    return records;
-  }
-
-  std::string NewFile(const std::string& name = "t.err") {
-    const std::string path = dir_.File(name);
-    EXPECT_EQ(Run({"new", path}).exitStatus, 0);
-    return path;
-  }
-
-  // errfile with its standard output sent by the shell to a file, or closed
-  // (output "closed").
-  ProgramResult RunWithOutput(std::vector<std::string> args, const std::string& output) {
-    const std::string redirect = output == "closed" ? ">&-" : ">" + output;
-    std::vector<std::string> argv = {"/bin/sh", "-c", "exec \"$0\" \"$@\" " + redirect,
-                                     testsupport::BuiltProgram("errfile")};
-    argv.insert(argv.end(), args.begin(), args.end());
-    return testsupport::RunProgram(argv);
-  }
-
-  // A record as another program may have written it: the name and text
-  // bytes as given, however long or odd.
-  static void PutForeign(const std::string& path, std::int16_t number, const std::string& name,
-                         const std::string& text) {
-    ToolFile file(path);
-    ASSERT_TRUE(file.Open(false));
-    ASSERT_TRUE(file.Insert(ErrorRecord{number, "", ""}));
-    auto* raw = file.Records().DataBuffer();
-    raw[ErrorRecord::NameOffset] = static_cast<std::uint8_t>(name.size());
-    std::copy(name.begin(), name.end(), raw + ErrorRecord::NameOffset + 1);
-    std::copy(text.begin(), text.end(), raw + ErrorRecord::TextOffset);
-    file.Records().Update();
-    ASSERT_EQ(file.Status(), BTR_SUCCESS);
-  }
-
-  // Runs SQL on the file beside the engine, as damage or another program
-  // would change it.
-  static void Sql(const std::string& path, const std::string& sql) {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
-  }
-
-  // A file with records first to first + count - 1.
-  std::string FileOf(int first, int count, const std::string& name = "many.err") {
-    const std::string path = NewFile(name);
-    std::string csv = "number,name,text\r\n";
-    for (int n = first; n < first + count; ++n)
-      csv += std::to_string(n) + ",NAME_" + std::to_string(n) + ",text of " + std::to_string(n) +
-             " " + std::string(200, 't') + "\r\n";
-    EXPECT_EQ(Run({"import", path, "-", "--format", "csv"}, csv).exitStatus, 0);
-    return path;
-  }
-
-  static std::string Slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  testsupport::TempDir dir_;
-};
+using tooltest::Entries;
+using tooltest::Errfile;
 
 TEST_F(Errfile, NewRefusesAnExistingFileAndLeavesItAlone) {
   const std::string path = NewFile();
@@ -362,6 +277,26 @@ TEST_F(Errfile, CheckRunsTheStorageCheck) {
       << check.out;
 }
 
+// A file whose record numbering has come to its end takes no new number:
+// set says so (not "Disk full"), check names it, and the records there
+// still change.
+TEST_F(Errfile, ANumberingAtItsEndIsReportedAsSuch) {
+  const std::string path = NewFile();
+  ASSERT_EQ(Run({"set", path, "1", "--name", "ONE"}).exitStatus, 0);
+  Sql(path, "UPDATE sqlite_sequence SET seq = 9223372036854775807 WHERE name = 'records'");
+  const ProgramResult set = Run({"set", path, "2", "--name", "TWO"});
+  EXPECT_EQ(set.exitStatus, 1);
+  EXPECT_NE(set.err.find("Btrieve Error # 100 - File cannot take more records, or is damaged"),
+            std::string::npos)
+      << set.err;
+  EXPECT_EQ(Run({"set", path, "1", "--name", "UNO"}).exitStatus, 0);
+  const ProgramResult check = Run({"check", path});
+  EXPECT_EQ(check.exitStatus, 3);
+  EXPECT_NE(check.out.find(path + ": records: no record number is left for an insert"),
+            std::string::npos)
+      << check.out;
+}
+
 TEST_F(Errfile, UsageAndFileProblems) {
   const std::string longPath = dir_.File(std::string(250, 'p') + ".err");
   const struct {
@@ -373,7 +308,7 @@ TEST_F(Errfile, UsageAndFileProblems) {
       {{"frobnicate", "x.err"},
        2,
        "errfile: unknown command 'frobnicate'\nerrfile: commands: new, list, show, set, delete, "
-       "export, import, check, lint, diff, merge"},
+       "export, import, check, lint, diff, merge, help"},
       {{"show", dir_.File("x.err"), "1", "--bogus"}, 2, "errfile: The following argument"},
       {{"show", dir_.File("x.err")}, 2, "errfile: NUMBER is required"},
       {{"new", longPath}, 2, "path is longer than 254 characters"},
@@ -387,8 +322,9 @@ TEST_F(Errfile, UsageAndFileProblems) {
   }
   std::ofstream(dir_.File("text.err")) << "not an error-message file\n";
   const ProgramResult foreign = Run({"check", dir_.File("text.err")});
-  EXPECT_EQ(foreign.exitStatus, 1);
-  EXPECT_NE(foreign.err.find("Btrieve Error # 30"), std::string::npos) << foreign.err;
+  EXPECT_EQ(foreign.exitStatus, 3);
+  EXPECT_EQ(foreign.err, "errfile: not an error-message file: " + dir_.File("text.err") +
+                             ": not a file of the record manager\n");
   for (const char* command :
        {"new", "list", "show", "set", "delete", "export", "import", "check"}) {
     const ProgramResult help = Run({command, "--help"});
@@ -439,11 +375,19 @@ TEST_F(Errfile, OutputThatCannotBeWrittenFailsAndSaysSo) {
     const char* output;
     const char* why;
   } outputs[] = {{"/dev/full", "No space left on device"}, {"closed", "Bad file descriptor"}};
+  // Help and the version are output as any other.
   const std::vector<std::vector<std::string>> commands = {{"list", path},
                                                           {"show", path, "7"},
                                                           {"check", path},
                                                           {"export", path},
-                                                          {"export", path, "--format", "json"}};
+                                                          {"export", path, "--format", "json"},
+                                                          {"--help"},
+                                                          {"-V"},
+                                                          {"--version"},
+                                                          {"import", "--help"},
+                                                          {"help"},
+                                                          {"help", "list"},
+                                                          {"--bash-completion"}};
   for (const auto& output : outputs) {
     for (const auto& command : commands) {
       const ProgramResult result = RunWithOutput(command, output.output);
@@ -503,7 +447,7 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
                           " {\"number\": 2, \"name\": \"nul\\u0000\", \"text\": \"\"}]\n";
   const ProgramResult refused = Run({"import", path, input});
   EXPECT_EQ(refused.exitStatus, 3);
-  EXPECT_NE(refused.err.find("in.json:2: name holds the control character \\x00"),
+  EXPECT_NE(refused.err.find("in.json:2: element 1: name holds the control character \\x00"),
             std::string::npos)
       << refused.err;
   EXPECT_EQ(Run({"list", path}).out, "");
@@ -524,7 +468,8 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
   }
   // Exports keep every byte, and a text with controls comes back whole.
   const ProgramResult csv = Run({"export", path});
-  EXPECT_NE(csv.out.find("5,A\tB\x1b[2J,text\x1b]0;title\x07 end\tx\r\n"), std::string::npos);
+  EXPECT_NE(csv.out.find("5,\"A\tB\x1b[2J\",\"text\x1b]0;title\x07 end\tx\"\r\n"),
+            std::string::npos);
   const ProgramResult json = Run({"export", path, "--format", "json"});
   EXPECT_NE(json.out.find("\"name\":\"A\\tB\\u001b[2J\""), std::string::npos) << json.out;
   PutForeign(path, 6, "PLAIN", "bell\x07 esc\x1b tab\t");
@@ -535,7 +480,8 @@ TEST_F(Errfile, NamesRefuseControlCharactersAndForeignOnesShowVisible) {
     const ProgramResult imported = Run({"import", copy, exported});
     // The name with controls is refused by its line, and nothing written.
     EXPECT_EQ(imported.exitStatus, 3);
-    EXPECT_NE(imported.err.find(":2: name holds the control character \\t"), std::string::npos)
+    const std::string where = std::string(format) == "json" ? ":2: element 0: " : ":2: ";
+    EXPECT_NE(imported.err.find(where + "name holds the control character \\t"), std::string::npos)
         << imported.err;
   }
   ASSERT_EQ(Run({"delete", path, "5"}).exitStatus, 0);
@@ -663,37 +609,6 @@ TEST_F(Errfile, VersionHelpAndStatuses) {
   }
   const ProgramResult help = Run({"--help"});
   EXPECT_NE(help.out.find("4 no record with that number"), std::string::npos) << help.out;
-}
-
-TEST_F(Errfile, BashCompletesCommandsOptionsAndChoices) {
-  const std::string script = dir_.File("errfile.bash");
-  const ProgramResult made = Run({"--bash-completion"});
-  ASSERT_EQ(made.exitStatus, 0);
-  std::ofstream(script) << made.out;
-  const struct {
-    const char* words;
-    const char* expected;
-  } rows[] = {
-      {"errfile ex", "export"},
-      {"errfile ", "new list show set delete export import check lint diff merge --help --version"},
-      {"errfile merge b.err o.err t.err -", "-h --help -o --output"},
-      {"errfile import f.err in.csv --m", "--mirror"},
-      {"errfile export f.err --fo", "--format"},
-      {"errfile export f.err --format ", "csv json c-header c-source msg mc pot po"},
-      {"errfile export f.err --pre", "--prefix"},
-      {"errfile export f.err --offset ", ""},
-      {"errfile lint f.err --", "--help --against"},
-      {"errfile import f.err in.json --format j", "json"},
-      {"errfile set f.err 1 --", "--help --name --text"},
-  };
-  for (const auto& row : rows) {
-    const std::string code = "source '" + script + "'; COMP_WORDS=(" + row.words + "); [[ '" +
-                             row.words +
-                             "' == *' ' ]] && COMP_WORDS+=(''); COMP_CWORD=$((${#COMP_WORDS[@]} - "
-                             "1)); _errfile; echo \"${COMPREPLY[*]}\"";
-    const ProgramResult result = testsupport::RunProgram({"/bin/bash", "-c", code});
-    EXPECT_EQ(result.out, std::string(row.expected) + "\n") << row.words << result.err;
-  }
 }
 
 // Another program holds the file's write lock: errfile waits, says so on a

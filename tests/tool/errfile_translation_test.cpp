@@ -191,6 +191,13 @@ TEST_F(Translation, AMsgenTranslationImportsWithTheSameNumbersAndNames) {
     ASSERT_EQ(Errfile({"new", fr}).exitStatus, 0);
     std::vector<std::string> import = {"import", fr, po};
     if (withSource) import.insert(import.end(), {"--source", base});
+    // A dry run tells the same of the entries, and writes nothing.
+    std::vector<std::string> dryRun = import;
+    dryRun.push_back("--dry-run");
+    const ProgramResult checked = Errfile(dryRun);
+    EXPECT_EQ(checked.exitStatus, 0) << checked.err;
+    EXPECT_EQ(checked.err, "errfile: 1 entry untranslated, kept in the source language; 1 fuzzy\n");
+    EXPECT_EQ(Errfile({"list", fr}).out, "");
     const ProgramResult imported = Errfile(import);
     ASSERT_EQ(imported.exitStatus, 0) << imported.err;
     EXPECT_EQ(imported.err,
@@ -254,7 +261,7 @@ TEST_F(Translation, ImportRefusesWhatTheFileCannotHoldAndWritesNothing) {
   ASSERT_EQ(Errfile({"new", fr}).exitStatus, 0);
   const ProgramResult refused = Errfile({"import", fr, po});
   EXPECT_EQ(refused.exitStatus, 3);
-  EXPECT_EQ(refused.err, "errfile: " + po + ":" + std::to_string(LineOf(po, 5, "msgid")) +
+  EXPECT_EQ(refused.err, po + ":" + std::to_string(LineOf(po, 5, "msgid")) +
                              ": text holds \xCE\xB1 (U+03B1), a character that an error-message "
                              "file cannot hold\nerrfile: nothing was written\n");
   EXPECT_EQ(Errfile({"list", fr}).out, "");

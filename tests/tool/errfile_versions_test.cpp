@@ -72,11 +72,19 @@ TEST_F(Versions, DiffPrintsEachDifferingNumberAndAnswersAsDiffDoes) {
   EXPECT_EQ(same.out, "");
 
   std::ofstream(dir_.File("text.err")) << "not an error-message file\n";
-  for (const std::string& other : {dir_.File("missing.err"), dir_.File("text.err")}) {
-    const ProgramResult trouble = Run({"diff", a, other});
-    EXPECT_EQ(trouble.exitStatus, 2) << other;
-    EXPECT_NE(trouble.err.find("Btrieve Error #"), std::string::npos) << trouble.err;
-    EXPECT_EQ(trouble.out, "");
+  const struct {
+    std::string other;
+    std::string told;
+  } troubles[] = {
+      {dir_.File("missing.err"), "Btrieve Error # 12"},
+      {dir_.File("text.err"), "errfile: not an error-message file: " + dir_.File("text.err") +
+                                  ": not a file of the record manager\n"},
+  };
+  for (const auto& trouble : troubles) {
+    const ProgramResult result = Run({"diff", a, trouble.other});
+    EXPECT_EQ(result.exitStatus, 2) << trouble.other;
+    EXPECT_NE(result.err.find(trouble.told), std::string::npos) << result.err;
+    EXPECT_EQ(result.out, "");
   }
   const ProgramResult usage = Run({"diff", a});
   EXPECT_EQ(usage.exitStatus, 2);

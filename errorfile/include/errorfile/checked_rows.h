@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,7 @@ class CheckedRows : public RowSink {
   struct Entry {
     std::int16_t number;
     std::size_t line;
+    std::optional<std::size_t> element = std::nullopt;
     std::size_t offset;
     std::uint8_t nameLength;
     std::uint16_t textLength;

@@ -34,6 +34,8 @@ struct WriterSettings {
   std::optional<std::string> Prefix = {};
   // Added to every number written.
   std::optional<std::int64_t> Offset = {};
+  // Between the fields, for a format that has a separator.
+  char Separator = ',';
 };
 
 // What a reader may need beyond the input.
@@ -45,6 +47,9 @@ struct ReaderSettings {
   std::string SourceLabel;
   // Hears a line for the person importing, e.g. what was left untranslated.
   std::function<void(const std::string&)> Note;
+  // Between the fields, for a format that has a separator; 0: found from
+  // the input.
+  char Separator = 0;
 };
 
 struct Format {
@@ -73,6 +78,8 @@ struct Format {
   // Why the settings do not suit the format beyond what the members above
   // say; null when there is nothing more to check.
   std::optional<std::string> (*CheckSettings)(const WriterSettings& settings) = nullptr;
+  // Whether the settings' Separator means something to it.
+  bool HasSeparator = false;
 
   bool CanWrite() const { return MakeWriter != nullptr; }
   bool CanRead() const { return Read != nullptr; }

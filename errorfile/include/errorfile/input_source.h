@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,6 +36,10 @@ class InputSource {
     return static_cast<unsigned char>(*next_);
   }
   bool AtEnd() { return next_ == end_ && !Refill(); }
+  // Before anything is read: takes a UTF-8 byte-order mark (as Excel's
+  // "CSV UTF-8" writes one), and answers a problem that names the encoding
+  // when the input starts with a UTF-16 or UTF-32 mark instead.
+  std::optional<std::string> TakeByteOrderMark();
   // The bytes up to and with the next line break, or to the end; false at
   // the end.
   bool ReadLine(std::string& line);
@@ -49,6 +54,10 @@ class InputSource {
 
  private:
   bool Refill();
+  // At least count bytes ahead of the next one, unless the input ends first.
+  void Ahead(std::size_t count);
+  // 0 at the end; a failure is kept for Failed.
+  std::size_t ReadInto(char* into, std::size_t room);
 
   std::FILE* in_ = nullptr;
   char block_[1 << 16];

@@ -22,6 +22,8 @@ class JsonWriter : public MessageWriter {
 void WriteJson(std::ostream& out, const std::vector<Message>& messages);
 
 // Reads the objects of a JSON array as they come; each is named by the line
-// on which it starts. The number stays text here: the rules judge it later.
+// on which it starts and by its index. The number stays text here: the
+// rules judge it later. A UTF-8 byte-order mark is passed over, a UTF-16 or
+// UTF-32 input refused by its name.
 void ReadJson(InputSource& in, RowSink& sink);
 InputRows ReadJson(std::string_view text);

@@ -19,18 +19,22 @@ struct Message {
 using MessageSource = std::function<std::optional<Message>()>;
 
 // One entry of an input file before it is checked: the number still as text,
-// and the line on which the entry starts, for messages about it.
+// and where the entry starts, for messages about it.
 struct InputRow {
   std::size_t Line = 0;
   std::string Number;
   std::string Name;
   std::string Text;
+  // The entry's index in a JSON array, from 0 as jq's .[N] counts.
+  std::optional<std::size_t> Element = std::nullopt;
 };
 
-// A problem with the input as a whole or with one of its lines (0 = none).
+// A problem with the input as a whole or with one of its lines (0 = none),
+// and in a JSON array with one of its elements.
 struct InputProblem {
   std::size_t Line = 0;
   std::string What;
+  std::optional<std::size_t> Element = std::nullopt;
 };
 
 struct InputRows {

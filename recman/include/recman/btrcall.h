@@ -243,6 +243,7 @@ BTR_DEFINE(int16_t, BTR_RECORD_CHANGED, 80)    /* changed or deleted by another 
 BTR_DEFINE(int16_t, BTR_RECORD_IN_USE, 84)     /* a record lock; never answered: none are kept */
 BTR_DEFINE(int16_t, BTR_FILE_IN_USE, 85)       /* another process's file lock */
 BTR_DEFINE(int16_t, BTR_INCOMPATIBLE_MODE, 88) /* another block of this process excludes the mode */
+BTR_DEFINE(int16_t, BTR_FILE_FULL, 100)        /* no record number left for an insert, or damaged */
 BTR_DEFINE(int16_t, BTR_OUT_OF_MEMORY, 120)
 
 /* Open modes, passed as the key number of BTR_OP_OPEN. */

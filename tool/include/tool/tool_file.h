@@ -4,6 +4,7 @@
 // standard error).
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "errorfile/error_file.h"
@@ -21,6 +22,14 @@ class ToolFile : private ToolStatusHandling, public ErrorFile {
  public:
   explicit ToolFile(const std::string& path) : ErrorFile(path, handler) {}
 
-  // Open, with a file of another layout named on standard error.
+  // Open, with a file that is not an error-message file named on standard
+  // error as such (another layout, or no file of the record manager at all:
+  // BTR_NOT_OUR_FILE, passed over rather than reported); other failures are
+  // reported as any call's.
   bool OpenAndSay(bool readOnly);
+  // Why the last OpenAndSay refused the file as not an error-message file.
+  const std::optional<std::string>& Refusal() const { return refusal_; }
+
+ private:
+  std::optional<std::string> refusal_;
 };
