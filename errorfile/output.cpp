@@ -100,9 +100,9 @@ bool Output::OpenTemporary() {
     // Owner first: a change of owner clears the set-id bits the mode then
     // gives back. A user who may not give the file away keeps what group he
     // may.
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      // Refused as well, the file keeps this user's group.
-      [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither: the new file stays his own, with his group.
     }
     fchmod(fd_, old.st_mode & 07777);
   } else {

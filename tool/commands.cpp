@@ -1,5 +1,7 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include "command_helpers.h"
 #include "errorfile/cp1252.h"
 #include "errorfile/output.h"
@@ -40,12 +42,23 @@ ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
 
 }  // namespace
 
+namespace {
+
+bool IsStream(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing) {
   const std::vector<std::string> names = writing ? WritableFormatNames() : ReadableFormatNames();
   const Format* format = nullptr;
   if (!options.Format.empty()) {
     format = FindFormat(options.Format);
-  } else if (otherFile == "-") {
+  } else if (otherFile == "-" || IsStream(otherFile)) {
+    // Standard input or output, /dev/stdout, a device or a FIFO: a stream,
+    // which has no extension to name a format.
     format = FindFormat(DefaultFormat);
   } else {
     format = FormatForPath(otherFile);
