@@ -55,6 +55,14 @@ class EditorEndToEnd : public ::testing::Test {
   std::unique_ptr<LineChild> StartOnDisplay() {
     return Start({"DISPLAY=" + desktop_.Display(), "QT_QPA_PLATFORM=xcb"});
   }
+  // The editor started on the display, its main window shown and given the
+  // keyboard.
+  void StartShown(std::unique_ptr<LineChild>& program, std::optional<std::string>& window) {
+    ASSERT_NO_THROW(program = StartOnDisplay());
+    window = desktop_.WaitForWindow("Vellumcraft");
+    ASSERT_TRUE(window) << "the main window never showed";
+    ASSERT_TRUE(desktop_.Focus(*window));
+  }
 
   // File New, accepting the proposed BTRIEVE.ERR in the test's folder.
   void NewFile(const std::string& window) {
@@ -92,10 +100,8 @@ class EditorEndToEnd : public ::testing::Test {
 
 TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window) << "the main window never showed";
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
 
   // No control has the focus: the first Tab goes to the number, whose "0"
@@ -143,10 +149,9 @@ TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
 }
 
 TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
-  const auto program = StartOnDisplay();
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::unique_ptr<LineChild> program;
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
   desktop_.Keys({"Tab"});
   desktop_.Type("99");
@@ -171,10 +176,8 @@ TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
   apptest::InsertRaw(file, apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found"));
 
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   OpenFile(*window);
 
   desktop_.Keys({"alt+r", "l"});
@@ -222,10 +225,8 @@ TEST_F(EditorEndToEnd, ExportAndImportByKeyboardWriteWhatErrfileWrites) {
   std::filesystem::copy_file(file, copy);
 
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   OpenFile(*window);
 
   // Export proposes the file's name with the first format's extension.
@@ -261,10 +262,8 @@ constexpr int TextFieldY = 200;
 // stays, and so does what was typed.
 TEST_F(EditorEndToEnd, PastesFromAnEmptyOrVanishingClipboardKeepTheEditor) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
   desktop_.Click(*window, TextFieldX, TextFieldY, 1);
   desktop_.Type("typed");
@@ -319,10 +318,8 @@ std::chrono::milliseconds LongestSilence(e2e::XSession& session, std::uint32_t w
 // without asking it; once the owner goes on, pastes work again.
 TEST_F(EditorEndToEnd, AStuckClipboardOwnerHoldsAPasteOnlyBriefly) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
   desktop_.Click(*window, TextFieldX, TextFieldY, 1);
   desktop_.Type("typed ");
@@ -377,10 +374,8 @@ TEST_F(EditorEndToEnd, AStuckClipboardOwnerHoldsAPasteOnlyBriefly) {
 // once the file is free.
 TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
 
   const std::string file = dir_.File("BTRIEVE.ERR");
