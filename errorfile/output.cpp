@@ -1,7 +1,6 @@
 #include "errorfile/output.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,21 +10,13 @@
 #include <filesystem>
 #include <vector>
 
+#include "status/user_name.h"
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path target(path);
   return target.has_parent_path() ? target.parent_path().string() : std::string(".");
-}
-
-std::string UserName(uid_t user) {
-  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return found->pw_name;
-  return std::to_string(user);
 }
 
 // A link that anyone else could have laid in a folder others may write is

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "recman/btrcall.h"
+#include "status/status_notes.h"
 
 namespace {
 
@@ -16,7 +17,8 @@ RecordManager Inactive() {
       NoRecordManager,
       [](const std::string&, std::string&) -> std::int16_t { return BTR_RECORD_MANAGER_INACTIVE; },
       [](const std::string&) { return false; },
-      [](const std::string&, const std::string&) { return false; }};
+      [](const std::string&, const std::string&) { return false; },
+      [](const std::string&) { return std::string(); }};
 }
 
 // Every member set. A function's own static, so that a table installed by
@@ -32,12 +34,18 @@ void Overlay(RecordManager& into, RecordManager from) {
   if (from.Verify) into.Verify = std::move(from.Verify);
   if (from.MayWrite) into.MayWrite = std::move(from.MayWrite);
   if (from.IsFileOrItsSideFile) into.IsFileOrItsSideFile = std::move(from.IsFileOrItsSideFile);
+  if (from.WhatIsInTheWay) into.WhatIsInTheWay = std::move(from.WhatIsInTheWay);
 }
 
 }  // namespace
 
 void InstallRecordManager(RecordManager manager) {
   Overlay(InForce(), std::move(manager));
+  InstallStatusNote([](std::int16_t status, std::string_view fileName) {
+    // Only a refused write or create may have met something in its way.
+    if (status != BTR_ACCESS_DENIED && status != BTR_FILE_CREATION_ERROR) return std::string();
+    return WhatIsInTheWay(std::string(fileName));
+  });
 }
 
 std::int16_t CallRecordManager(std::uint16_t operation, void* positionBlock, void* dataBuffer,
@@ -59,12 +67,16 @@ bool IsFileOrItsSideFile(const std::string& output, const std::string& path) {
   return InForce().IsFileOrItsSideFile(output, path);
 }
 
+std::string WhatIsInTheWay(const std::string& path) {
+  return InForce().WhatIsInTheWay(path);
+}
+
 ScopedRecordManager::ScopedRecordManager(RecordManager replacement) : previous_(InForce()) {
   Overlay(InForce(), std::move(replacement));
 }
 
 ScopedRecordManager::ScopedRecordManager(RecordManagerEntry entry)
-    : ScopedRecordManager(RecordManager{entry, {}, {}, {}}) {}
+    : ScopedRecordManager(RecordManager{entry, {}, {}, {}, {}}) {}
 
 ScopedRecordManager::~ScopedRecordManager() {
   InForce() = std::move(previous_);
