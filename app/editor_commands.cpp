@@ -53,6 +53,9 @@ std::span<const CommandRow<EditorWindow>> EditorWindow::Commands() {
       Item("&Records", "&List...", MenuId::RecordsList, &W::ListCommand),
       Item("&Records", "&Find...", MenuId::RecordsFind, &W::FindCommand),
       Item("&Records", "&Delete", MenuId::RecordsDelete, &W::DeleteCommand),
+      ItemAfterSeparator("&Records", "&Export...", MenuId::RecordsExport, &W::ExportCommand),
+      Item("&Records", "&Import...", MenuId::RecordsImport, &W::ImportCommand),
+      Item("&Records", "&Check...", MenuId::RecordsCheck, &W::CheckCommand),
       // Load is the second button although its id is the last.
       Button("Save", ControlId::SaveButton, {120, 365, 60, 30}, &W::SaveCommand),
       Button("Load", ControlId::LoadButton, {210, 365, 60, 30}, &W::LoadCommand),

@@ -9,7 +9,9 @@
 #include <QTextDocument>
 
 #include "app/editor_reporter.h"
+#include "app/findings_window.h"
 #include "app/form_ids.h"
+#include "app/line_field.h"
 #include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/record_list_window.h"
@@ -69,6 +71,8 @@ EditorWindow::~EditorWindow() {
   disconnect(focusTracking_);
   DiscardFile();
   list_.reset();
+  checkWindow_.reset();
+  importProblems_.reset();
   reporter_.reset();
   scanHandler_.reset();
   handler_.reset();
@@ -172,23 +176,21 @@ void EditorWindow::PasteCommand() {
 
 void EditorWindow::EditCommand(int id) {
   QWidget* target = focused_.data();
-  if (target == nameEdit_ && id == MenuId::EditPaste) {
-    nameEdit_->PasteFrom();
-  } else if (target == numberEdit_ || target == nameEdit_) {
-    auto* line = static_cast<QLineEdit*>(target);
+  if (target == numberEdit_ || target == nameEdit_) {
+    auto* line = static_cast<LineField*>(target);
     if (id == MenuId::EditCut)
       line->cut();
     else if (id == MenuId::EditCopy)
       line->copy();
     else
-      line->paste();
+      line->PasteFrom();
   } else if (target == textEdit_) {
     if (id == MenuId::EditCut)
       textEdit_->cut();
     else if (id == MenuId::EditCopy)
       textEdit_->copy();
     else
-      textEdit_->paste();
+      textEdit_->PasteFrom();
   }
 }
 
@@ -218,6 +220,8 @@ void EditorWindow::closeEvent(QCloseEvent* event) {
   closeAccepted_ = true;
   event->accept();
   if (list_) list_->close();
+  if (checkWindow_) checkWindow_->close();
+  if (importProblems_) importProblems_->close();
   // The owner destroys the window once the loop has ended: a close chosen
   // while a box runs its own loop must not pull the window from under it.
   platform::PostQuitMessage(0);

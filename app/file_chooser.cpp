@@ -6,6 +6,7 @@
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <functional>
 
 #include "platform/platform.h"
 
@@ -33,12 +34,19 @@ bool IsPattern(const QString& name) {
 
 class ErrorFileDialog : public QFileDialog {
  public:
-  ErrorFileDialog(QWidget* owner, const QString& caption) : QFileDialog(owner, caption) {
+  // pathForRecordManager: the path must be one the record manager takes.
+  // suffixFor: the extension a name without one gets, by the type chosen.
+  ErrorFileDialog(QWidget* owner, const QString& caption, bool pathForRecordManager = true,
+                  std::function<QString(const QString& filter)> suffixFor = {})
+      : QFileDialog(owner, caption),
+        pathForRecordManager_(pathForRecordManager),
+        suffixFor_(std::move(suffixFor)) {
     setOption(QFileDialog::DontUseNativeDialog);
     setIconProvider(&icons_);
   }
 
   void accept() override {
+    if (suffixFor_) setDefaultSuffix(suffixFor_(selectedNameFilter()));
     const QLineEdit* nameField = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
     const QString typed = nameField != nullptr ? nameField->text().trimmed() : QString();
     if (IsPattern(typed)) {
@@ -49,7 +57,7 @@ class ErrorFileDialog : public QFileDialog {
       return;
     }
     const QStringList files = selectedFiles();
-    if (files.size() == 1 && !QFileInfo(files.first()).isDir() &&
+    if (pathForRecordManager_ && files.size() == 1 && !QFileInfo(files.first()).isDir() &&
         !ErrorFile::PathFits(QFile::encodeName(QDir::cleanPath(files.first())).toStdString())) {
       platform::MessageBox(this,
                            "The path of the file is too long: it may have at most " +
@@ -63,7 +71,16 @@ class ErrorFileDialog : public QFileDialog {
 
  private:
   NameOnlyIconProvider icons_;
+  bool pathForRecordManager_;
+  std::function<QString(const QString& filter)> suffixFor_;
 };
+
+QString NameFilter(const FileChooser::FileType& type) {
+  QStringList patterns;
+  for (const QString& extension : type.Extensions)
+    patterns.append(QStringLiteral("*.") + extension);
+  return type.Description + QStringLiteral(" (") + patterns.join(u' ') + u')';
+}
 
 class DialogFileChooser : public FileChooser {
  public:
@@ -93,9 +110,53 @@ class DialogFileChooser : public FileChooser {
     if (files.size() != 1) return std::nullopt;
     return QFile::encodeName(QDir::cleanPath(files.first())).toStdString();
   }
+
+  std::optional<TypedChoice> ChooseTyped(QWidget* owner, const QString& caption,
+                                         const QString& initialText,
+                                         const std::vector<FileType>& types,
+                                         Purpose purpose) override {
+    QStringList filters;
+    for (const FileType& type : types)
+      filters.append(NameFilter(type));
+    if (purpose == Purpose::Import) filters.append(QStringLiteral("All files (*)"));
+    // A name typed without an extension gets the chosen type's.
+    const auto suffixFor = [&types, &filters](const QString& filter) {
+      const qsizetype index = filters.indexOf(filter);
+      if (index < 0 || index >= static_cast<qsizetype>(types.size())) return QString();
+      return types[static_cast<std::size_t>(index)].Extensions.value(0);
+    };
+    ErrorFileDialog dialog(owner, caption, false, suffixFor);
+    if (purpose == Purpose::Import) {
+      dialog.setAcceptMode(QFileDialog::AcceptOpen);
+      dialog.setFileMode(QFileDialog::ExistingFile);
+    } else {
+      dialog.setAcceptMode(QFileDialog::AcceptSave);
+      dialog.setFileMode(QFileDialog::AnyFile);
+    }
+    dialog.setNameFilters(filters);
+    dialog.setDirectory(QDir::currentPath());
+    if (!initialText.isEmpty()) dialog.selectFile(initialText);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    const QStringList files = dialog.selectedFiles();
+    if (files.size() != 1) return std::nullopt;
+    TypedChoice chosen{QFile::encodeName(QDir::cleanPath(files.first())).toStdString(), {}};
+    const qsizetype type = filters.indexOf(dialog.selectedNameFilter());
+    if (type >= 0 && type < static_cast<qsizetype>(types.size()))
+      chosen.Type = static_cast<std::size_t>(type);
+    return chosen;
+  }
 };
 
 }  // namespace
+
+std::optional<FileChooser::TypedChoice> FileChooser::ChooseTyped(
+    QWidget* owner, const QString& caption, const QString& initialText,
+    const std::vector<FileType>& /*types*/, Purpose purpose) {
+  std::optional<std::string> path = Choose(owner, caption, initialText, purpose);
+  if (!path) return std::nullopt;
+  return TypedChoice{std::move(*path), std::nullopt};
+}
 
 std::unique_ptr<FileChooser> MakeDialogFileChooser() {
   return std::make_unique<DialogFileChooser>();

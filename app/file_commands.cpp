@@ -1,6 +1,9 @@
 // The File menu's New, Open and Close: they create, open, close and discard
 // the window's one RecordFile and never touch the form.
+#include <QApplication>
+
 #include "app/editor_window.h"
+#include "app/findings_window.h"
 #include "app/record_list_window.h"
 #include "errorfile/error_file.h"
 #include "platform/platform.h"
@@ -8,7 +11,11 @@
 #include "status/status_handler.h"
 
 void EditorWindow::ShowInformation(const std::string& text) {
+  // A command at work shows the wait cursor; its box is the user's turn.
+  const bool working = QApplication::overrideCursor() != nullptr;
+  if (working) QApplication::setOverrideCursor(Qt::ArrowCursor);
   platform::MessageBox(this, text, "Information", platform::MB_OK | platform::MB_ICONEXCLAMATION);
+  if (working) QApplication::restoreOverrideCursor();
 }
 
 std::optional<std::string> EditorWindow::ChooseFile(const char* caption, const char* initialText,
@@ -28,6 +35,7 @@ void EditorWindow::DiscardFile() {
 }
 
 bool EditorWindow::MakeFile() {
+  ++opening_;
   file_ = RecordFile::Make(fileNameBuffer_, handler_.get(), recordBuffer_.get(), ErrorRecordLength);
   if (file_) return true;
   // Told as the layer tells a lack of memory, through the report.
@@ -86,6 +94,8 @@ void EditorWindow::CloseFileCommand() {
   }
   fileOpen_ = false;
   file_.reset();
-  // The list showed the file that is gone.
+  // They showed the file that is gone.
   if (list_) list_->close();
+  if (checkWindow_) checkWindow_->close();
+  if (importProblems_) importProblems_->close();
 }

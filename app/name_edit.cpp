@@ -1,13 +1,8 @@
 #include "app/name_edit.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QContextMenuEvent>
-#include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
-#include <QMenu>
-#include <QMouseEvent>
 
 #include "field_composition.h"
 #include "file_characters.h"
@@ -41,29 +36,21 @@ bool IsEditingKey(int key) {
 
 }  // namespace
 
-NameEdit::NameEdit(QWidget* parent) : QLineEdit(parent) {
+NameEdit::NameEdit(QWidget* parent) : LineField(parent) {
   setMaxLength(MaxLength);
   setValidator(new FileCharacterValidator(this));
 }
 
-void NameEdit::PasteFrom(QClipboard::Mode mode) {
-  if (isReadOnly()) return;
-  // One read of the clipboard: its owner may answer once and go.
-  const QString text = OnOneLine(QGuiApplication::clipboard()->text(mode));
-  if (text.isEmpty()) return;
+std::optional<QString> NameEdit::Take(const QString& pasted) {
+  QString text = OnOneLine(pasted);
   if (const std::optional<char32_t> refused = FirstRefusedCharacter(FormField::Name, text)) {
     emit Refused(*refused);
-    return;
+    return std::nullopt;
   }
-  insert(text);
+  return text;
 }
 
 void NameEdit::keyPressEvent(QKeyEvent* event) {
-  if (event->matches(QKeySequence::Paste)) {
-    event->accept();
-    PasteFrom();
-    return;
-  }
   const QString typed = event->text();
   // Keys that edit or move (Backspace, Return, Esc, ...) and Ctrl's
   // shortcuts bring control characters too, but insert none.
@@ -74,31 +61,10 @@ void NameEdit::keyPressEvent(QKeyEvent* event) {
     QApplication::beep();
     return;
   }
-  QLineEdit::keyPressEvent(event);
+  LineField::keyPressEvent(event);
 }
 
 void NameEdit::inputMethodEvent(QInputMethodEvent* event) {
   TakeComposition(FormField::Name, event,
                   [this](QInputMethodEvent* taken) { QLineEdit::inputMethodEvent(taken); });
-}
-
-void NameEdit::mouseReleaseEvent(QMouseEvent* event) {
-  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection()) {
-    event->accept();
-    deselect();
-    PasteFrom(QClipboard::Selection);
-    return;
-  }
-  QLineEdit::mouseReleaseEvent(event);
-}
-
-void NameEdit::contextMenuEvent(QContextMenuEvent* event) {
-  QMenu* menu = createStandardContextMenu();
-  menu->setAttribute(Qt::WA_DeleteOnClose);
-  // The standard Paste would refuse a bad paste without a word.
-  if (auto* paste = menu->findChild<QAction*>(QStringLiteral("edit-paste"))) {
-    disconnect(paste, &QAction::triggered, nullptr, nullptr);
-    connect(paste, &QAction::triggered, this, [this] { PasteFrom(); });
-  }
-  menu->popup(event->globalPos());
 }

@@ -3,6 +3,7 @@
 #include <QFocusEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/platform.h"
@@ -34,8 +35,11 @@ bool IsTyped(const QKeyEvent& event) {
 
 }  // namespace
 
-NumberEdit::NumberEdit(QWidget* parent) : QLineEdit(parent) {
-  setMaxLength(MaxLength);
+NumberEdit::NumberEdit(QWidget* parent) : LineField(parent) {
+  // Typing and pasting keep to MaxLength themselves.
+  setMaxLength(LongestNumber);
+  // A drop would bring text past both.
+  setAcceptDrops(false);
 }
 
 bool NumberEdit::IsValid(const QString& text) {
@@ -74,24 +78,39 @@ bool NumberEdit::event(QEvent* event) {
   return QLineEdit::event(event);
 }
 
+QString NumberEdit::Kept() const {
+  QString kept = text();
+  if (hasSelectedText()) kept.remove(selectionStart(), selectedText().size());
+  return kept;
+}
+
+bool NumberEdit::MayType(const QString& typed) const {
+  const QString kept = Kept();
+  return HasOnlyAccepted(typed) && HasOnlyAccepted(kept) && kept.size() + typed.size() <= MaxLength;
+}
+
+std::optional<QString> NumberEdit::Take(const QString& pasted) {
+  // Pasted text is not checked, only cut where the field is full.
+  return pasted.left(std::max<qsizetype>(0, MaxLength - Kept().size()));
+}
+
 void NumberEdit::keyPressEvent(QKeyEvent* event) {
-  if (!IsTyped(*event)) {
-    QLineEdit::keyPressEvent(event);
+  // Refused before it goes in, so the field's history stays as it was.
+  if (IsTyped(*event) && !MayType(event->text())) {
+    event->accept();
     return;
   }
-  const EditState before = Capture();
-  QLineEdit::keyPressEvent(event);
-  RefuseUnless(before);
+  LineField::keyPressEvent(event);
 }
 
 void NumberEdit::inputMethodEvent(QInputMethodEvent* event) {
-  if (event->commitString().isEmpty()) {
+  if (event->commitString().isEmpty() || MayType(event->commitString())) {
     QLineEdit::inputMethodEvent(event);
     return;
   }
-  const EditState before = Capture();
-  QLineEdit::inputMethodEvent(event);
-  RefuseUnless(before);
+  QInputMethodEvent withoutCommit(event->preeditString(), event->attributes());
+  QLineEdit::inputMethodEvent(&withoutCommit);
+  event->accept();
 }
 
 void NumberEdit::focusOutEvent(QFocusEvent* event) {
@@ -107,23 +126,4 @@ void NumberEdit::focusInEvent(QFocusEvent* event) {
   if (kept_ && kept_->text == text() && !hasSelectedText())
     setSelection(kept_->start, kept_->length);
   kept_.reset();
-}
-
-NumberEdit::EditState NumberEdit::Capture() const {
-  return {text(), cursorPosition(), selectionStart(), static_cast<int>(selectedText().size()),
-          isModified()};
-}
-
-void NumberEdit::RefuseUnless(const EditState& before) {
-  // The whole new text is checked, as before: a pasted letter makes every
-  // later keystroke a refused one until it is gone.
-  if (HasOnlyAccepted(text())) return;
-  setText(before.text);
-  if (before.selectionLength > 0 && before.cursor == before.selectionStart)
-    setSelection(before.selectionStart + before.selectionLength, -before.selectionLength);
-  else if (before.selectionLength > 0)
-    setSelection(before.selectionStart, before.selectionLength);
-  else
-    setCursorPosition(before.cursor);
-  setModified(before.modified);
 }

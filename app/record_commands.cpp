@@ -7,6 +7,7 @@
 #include "app/editor_window.h"
 #include "app/name_edit.h"
 #include "app/number_edit.h"
+#include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "errorfile/error_file.h"
 #include "errorfile/number_text.h"
@@ -25,9 +26,16 @@ void EditorWindow::ShowRecord() {
   textEdit_->ShowText(FromFileBytes(record.Text));
   isNewRecord_ = false;
   shownNumber_ = record.Number;
+  shownOpening_ = opening_;
   // A name another program stored with a control character is shown with
   // escapes; saved without a change to it, it keeps its own bytes.
   shownName_ = record.Name;
+  if (list_) list_->MarkShown(shownNumber_);
+}
+
+std::optional<std::int16_t> EditorWindow::ShownRecordOfTheFile() const {
+  if (!fileOpen_ || isNewRecord_ || shownOpening_ != opening_) return std::nullopt;
+  return shownNumber_;
 }
 
 void EditorWindow::ResetForm() {
@@ -38,6 +46,7 @@ void EditorWindow::ResetForm() {
   isNewRecord_ = true;
   shownNumber_.reset();
   shownName_.reset();
+  if (list_) list_->MarkShown(std::nullopt);
   numberEdit_->setFocus(Qt::OtherFocusReason);
   numberEdit_->setSelection(0, 1);
 }

@@ -1,5 +1,6 @@
 #include "record_list_model.h"
 
+#include <QFont>
 #include <algorithm>
 
 #include "errorfile/number_text.h"
@@ -9,7 +10,8 @@
 void RecordListModel::SetRecords(std::vector<ScannedRecord> records) {
   beginResetModel();
   records_ = std::move(records);
-  haystacks_.clear();
+  // Assigned, not cleared: an empty list gives its memory back.
+  haystacks_ = std::vector<std::string>();
   haystacks_.reserve(records_.size());
   for (const ScannedRecord& record : records_)
     haystacks_.push_back(NumberToText(record.Number) + '\n' + record.Folded);
@@ -24,8 +26,19 @@ void RecordListModel::SetFilter(const QString& typed) {
   endResetModel();
 }
 
+void RecordListModel::SetMarked(std::optional<std::int16_t> number) {
+  if (number == marked_) return;
+  const std::optional<std::int16_t> before = marked_;
+  marked_ = number;
+  for (const std::optional<std::int16_t> changed : {before, number}) {
+    if (const std::optional<int> row = changed ? RowOf(*changed) : std::nullopt)
+      emit dataChanged(index(*row, 0), index(*row, 1),
+                       {Qt::FontRole, Qt::AccessibleDescriptionRole});
+  }
+}
+
 void RecordListModel::ApplyFilter() {
-  shown_.clear();
+  shown_ = std::vector<int>();
   // A word with a character no file holds matches nothing.
   if (!words_) return;
   for (std::size_t i = 0; i < records_.size(); ++i) {
@@ -63,6 +76,14 @@ QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     if (index.column() == 0) return QString::fromStdString(NumberToText(record.Number));
     return FromFileBytes(record.Name);
+  }
+  if (marked_ == record.Number) {
+    if (role == Qt::FontRole) {
+      QFont bold;
+      bold.setBold(true);
+      return bold;
+    }
+    if (role == Qt::AccessibleDescriptionRole) return QStringLiteral("shown in the form");
   }
   if (role == Qt::TextAlignmentRole && index.column() == 0)
     return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);

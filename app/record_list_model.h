@@ -1,6 +1,7 @@
 // The rows of the Records window: number and name of every record, in
 // number order, narrowed by a filter of words that must all stand in the
-// number, the name or the text.
+// number, the name or the text; the row of one number marked (bold, and
+// described so to a screen reader).
 #pragma once
 
 #include <QAbstractTableModel>
@@ -19,6 +20,7 @@ class RecordListModel : public QAbstractTableModel {
   // Replaces every record; the filter stays.
   void SetRecords(std::vector<ScannedRecord> records);
   void SetFilter(const QString& typed);
+  void SetMarked(std::optional<std::int16_t> number);
 
   // The number of the row shown at row; none past the end.
   std::optional<std::int16_t> NumberAt(int row) const;
@@ -39,4 +41,5 @@ class RecordListModel : public QAbstractTableModel {
   std::vector<std::string> haystacks_;
   std::optional<std::vector<std::string>> words_ = std::vector<std::string>{};
   std::vector<int> shown_;  // indexes into records_
+  std::optional<std::int16_t> marked_;
 };

@@ -1,11 +1,15 @@
 #include "app/record_list_window.h"
 
+#include <malloc.h>
+
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTableView>
 #include <QTimer>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "record_list_model.h"
@@ -17,14 +21,14 @@ constexpr int FreshFor = 500;
 
 }  // namespace
 
-RecordListWindow::RecordListWindow(QWidget* owner) : QWidget(owner, Qt::Window) {
-  setWindowTitle(QStringLiteral("Records"));
-  setAttribute(Qt::WA_QuitOnClose, false);
-
+RecordListWindow::RecordListWindow(QWidget* owner) : ToolWindow(owner, QStringLiteral("Records")) {
   filter_ = new QLineEdit(this);
   filter_->setPlaceholderText(QStringLiteral("Filter by number or words"));
   filter_->setAccessibleName(QStringLiteral("Filter"));
   filter_->setClearButtonEnabled(true);
+  // Qt's clear button shows an icon and says nothing.
+  for (QToolButton* button : filter_->findChildren<QToolButton*>())
+    button->setAccessibleName(QStringLiteral("Clear the filter"));
 
   model_ = new RecordListModel(this);
   table_ = new QTableView(this);
@@ -51,18 +55,35 @@ RecordListWindow::RecordListWindow(QWidget* owner) : QWidget(owner, Qt::Window) 
   });
   connect(table_, &QTableView::activated, this, [this] { LoadCurrent(); });
   filter_->installEventFilter(this);
-
-  if (owner != nullptr) {
-    const QRect main = owner->frameGeometry();
-    move(main.right() + 10, main.top());
-  }
   resize(330, 470);
 }
 
 void RecordListWindow::ShowRecords(std::vector<ScannedRecord> records) {
-  const std::optional<std::int16_t> current = CurrentNumber();
+  std::optional<std::int16_t> current = CurrentNumber();
+  if (!current) current = currentWhenHidden_;
+  currentWhenHidden_.reset();
   model_->SetRecords(std::move(records));
   SelectNumber(current);
+}
+
+void RecordListWindow::StartAfresh() {
+  currentWhenHidden_.reset();
+  filter_->clear();
+}
+
+void RecordListWindow::MarkShown(std::optional<std::int16_t> number) {
+  model_->SetMarked(number);
+}
+
+void RecordListWindow::hideEvent(QHideEvent* event) {
+  ToolWindow::hideEvent(event);
+  // Minimized by the desktop, it comes back as it was.
+  if (event->spontaneous()) return;
+  // 65,536 rows hold some 20 MB that a closed list has no use for.
+  if (const std::optional<std::int16_t> current = CurrentNumber()) currentWhenHidden_ = current;
+  model_->SetRecords({});
+  // Freed, the memory would stay with the process.
+  malloc_trim(0);
 }
 
 void RecordListWindow::ShowFresh() {
@@ -102,14 +123,8 @@ bool RecordListWindow::event(QEvent* event) {
     // Records another program added meanwhile come in.
     if (!fresh_) emit RefreshRequested();
     fresh_ = false;
-  } else if (event->type() == QEvent::KeyPress) {
-    auto* key = static_cast<QKeyEvent*>(event);
-    if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier) {
-      close();
-      return true;
-    }
   }
-  return QWidget::event(event);
+  return ToolWindow::event(event);
 }
 
 bool RecordListWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -135,5 +150,5 @@ bool RecordListWindow::eventFilter(QObject* watched, QEvent* event) {
         break;
     }
   }
-  return QWidget::eventFilter(watched, event);
+  return ToolWindow::eventFilter(watched, event);
 }

@@ -33,9 +33,14 @@ void EditorWindow::ListCommand() {
             [this](std::int16_t number) { LoadFromList(number); });
     connect(list_.get(), &RecordListWindow::RefreshRequested, this, [this] { RefreshList(); });
   }
+  if (listOpening_ != opening_) {
+    list_->StartAfresh();
+    listOpening_ = opening_;
+  }
   std::vector<ScannedRecord> records;
   if (!Scan(records)) return;
   list_->ShowRecords(std::move(records));
+  list_->MarkShown(ShownRecordOfTheFile());
   list_->ShowFresh();
 }
 
@@ -94,11 +99,14 @@ void EditorWindow::DeleteCommand() {
     ShowInformation("Please open a file first.");
     return;
   }
-  if (isNewRecord_ || !shownNumber_) {
+  // A record read before the file was closed and opened again has no
+  // place in the file open now.
+  const std::optional<std::int16_t> shown = ShownRecordOfTheFile();
+  if (!shown) {
     ShowInformation("Please load the record to delete first.");
     return;
   }
-  const std::string question = "Do you want to delete record " + NumberToText(*shownNumber_) + "?";
+  const std::string question = "Do you want to delete record " + NumberToText(*shown) + "?";
   if (platform::MessageBox(this, question, "Delete Record",
                            platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
     return;

@@ -1,10 +1,13 @@
 #include "app/tab_edit.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -12,6 +15,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "clipboard_text.h"
+#include "edit_menu.h"
 #include "field_composition.h"
 #include "file_characters.h"
 
@@ -19,6 +24,27 @@ namespace {
 
 bool IsLineBreak(QChar c) {
   return c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == u'\n';
+}
+
+// Keys whose text inserts nothing: they edit, move or leave.
+bool InsertsNothing(const QKeyEvent& event) {
+  switch (event.key()) {
+    case Qt::Key_Backspace:
+    case Qt::Key_Delete:
+    case Qt::Key_Escape:
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+      return true;
+    default:
+      return event.text().isEmpty() || (event.modifiers() & Qt::ControlModifier) != 0;
+  }
+}
+
+// Each CR LF pair, CR and LF as the one line break that the field makes of it.
+QString OneBreakEach(QString text) {
+  text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  text.replace(u'\r', u'\n');
+  return text;
 }
 
 }  // namespace
@@ -95,36 +121,107 @@ bool TabEdit::event(QEvent* event) {
 }
 
 void TabEdit::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Paste)) {
+    event->accept();
+    PasteFrom();
+    return;
+  }
+  if (InsertsNothing(*event)) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
   const QString typed = event->text();
-  if (!typed.isEmpty() && FirstRefusedCharacter(FormField::Text, typed)) {
+  if (FirstRefusedCharacter(FormField::Text, typed)) {
     event->accept();
     QApplication::beep();
     return;
   }
+  if (typed.size() > Room()) {
+    event->accept();
+    return;
+  }
+  if (!stepAfterPaste_) {
+    QPlainTextEdit::keyPressEvent(event);
+    return;
+  }
+  stepAfterPaste_ = false;
+  QTextCursor step(document());
+  step.beginEditBlock();
   QPlainTextEdit::keyPressEvent(event);
+  step.endEditBlock();
 }
 
 void TabEdit::inputMethodEvent(QInputMethodEvent* event) {
-  TakeComposition(FormField::Text, event,
-                  [this](QInputMethodEvent* taken) { QPlainTextEdit::inputMethodEvent(taken); });
+  TakeComposition(FormField::Text, event, [this](QInputMethodEvent* taken) {
+    const int room = std::max(0, Room());
+    if (taken->commitString().size() <= room) {
+      QPlainTextEdit::inputMethodEvent(taken);
+      return;
+    }
+    QInputMethodEvent cut(taken->preeditString(), taken->attributes());
+    cut.setCommitString(taken->commitString().left(room), taken->replacementStart(),
+                        taken->replacementLength());
+    QPlainTextEdit::inputMethodEvent(&cut);
+    taken->accept();
+  });
+}
+
+int TabEdit::Room() const {
+  const QTextCursor cursor = textCursor();
+  return MaxLength - (Length() - (cursor.selectionEnd() - cursor.selectionStart()));
+}
+
+void TabEdit::PasteFrom(QClipboard::Mode mode) {
+  if (isReadOnly()) return;
+  InsertPasted(ClipboardText(this, mode));
 }
 
 void TabEdit::insertFromMimeData(const QMimeData* source) {
-  if (source == nullptr) return;
-  // One read, and the data is not touched again: a clipboard with no formats
-  // or an owner that answers once and goes must not reach the base's paste,
-  // which reads formats the data no longer has.
-  const QString text = source->text();
-  if (text.isEmpty()) return;
-  // A paste with a character the field may not hold is refused whole.
-  if (const std::optional<char32_t> refused = FirstRefusedCharacter(FormField::Text, text)) {
+  // One read, and the data is not touched again: a drag's source may answer
+  // once and go.
+  if (source != nullptr) InsertPasted(source->text());
+}
+
+void TabEdit::InsertPasted(const QString& pasted) {
+  if (pasted.isEmpty()) return;
+  if (const std::optional<char32_t> refused = FirstRefusedCharacter(FormField::Text, pasted)) {
     emit Refused(*refused);
     return;
   }
+  const QString text = OneBreakEach(pasted).left(std::max(0, Room()));
+  if (text.isEmpty()) return;
   QTextCursor cursor = textCursor();
+  cursor.beginEditBlock();
   cursor.insertText(text);
+  cursor.endEditBlock();
   setTextCursor(cursor);
   ensureCursorVisible();
+  stepAfterPaste_ = true;
+}
+
+void TabEdit::mouseReleaseEvent(QMouseEvent* event) {
+  if (event->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+      !isReadOnly()) {
+    event->accept();
+    setTextCursor(cursorForPosition(event->position().toPoint()));
+    PasteFrom(QClipboard::Selection);
+    return;
+  }
+  QPlainTextEdit::mouseReleaseEvent(event);
+}
+
+void TabEdit::contextMenuEvent(QContextMenuEvent* event) {
+  const QTextDocument* doc = document();
+  MakeEditMenu(this,
+               {isReadOnly(), doc->isUndoAvailable(), doc->isRedoAvailable(),
+                textCursor().hasSelection(), doc->isEmpty(), [this] { undo(); }, [this] { redo(); },
+                [this] { cut(); }, [this] { copy(); }, [this] { PasteFrom(); },
+                [this] {
+                  QTextCursor cursor = textCursor();
+                  cursor.removeSelectedText();
+                },
+                [this] { selectAll(); }})
+      ->popup(event->globalPos());
 }
 
 void TabEdit::CacheLayouts(int position, int added) {

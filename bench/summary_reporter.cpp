@@ -37,6 +37,7 @@ constexpr Ratio Ratios[] = {
     {"save", "WindowSave", "WindowSaveCalls", 1.30},
     {"import", "ErrfileImport", "ShellImport", 1.00},
     {"import_json", "ErrfileImportJson", "ErrfileImport", 1.30},
+    {"import_window", "WindowImport", "ErrfileImport", 1.20},
     {"list", "ErrfileList", "ShellListAnchor", 1.10},
     {"export", "ErrfileExport", "ShellExportAnchor", 1.10},
     // What people wait for: whole commands, against small programs of
@@ -50,7 +51,8 @@ constexpr Ratio Ratios[] = {
     {"insert_fresh_recordfile", "RecordFileInsertFresh", "RawInsertFresh", 1.00},
 };
 
-// A figure with a goal of its own rather than a peer's.
+// A figure with a goal of its own rather than a peer's; none (0) where its
+// ratio is the goal.
 struct Limit {
   const char* name;
   const char* benchmark;
@@ -59,6 +61,7 @@ struct Limit {
 
 constexpr Limit Limits[] = {
     {"list_window", "WindowList", 0.3},
+    {"import_window", "WindowImport", 0},
     // Processor time over 20 seconds of waiting: 1 % of one core.
     {"busy_cpu", "EditorBusySave", 0.2},
 };
@@ -144,7 +147,7 @@ bool SummaryReporter::PrintSummary(std::ostream& out, bool wholeRun) const {
     }
     const std::string shown = Format("%.3f", *seconds);
     out << "figure " << limit.name << ' ' << shown << " s\n";
-    if (std::stod(shown) > limit.goalSeconds)
+    if (limit.goalSeconds > 0 && std::stod(shown) > limit.goalSeconds)
       missed +=
           std::string(" ") + limit.name + " (goal " + Format("%.3f", limit.goalSeconds) + " s)";
   }

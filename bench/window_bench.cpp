@@ -10,14 +10,17 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QTextEdit>
+#include <filesystem>
 #include <random>
 
 #include "app/editor_window.h"
+#include "app/file_chooser.h"
 #include "app/form_ids.h"
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "environment.h"
 #include "error_records.h"
+#include "platform/platform.h"
 #include "recfile/record_file.h"
 #include "recman/btrcall.h"
 #include "tests/support/engine_file.h"
@@ -222,6 +225,69 @@ void WindowList(benchmark::State& state) {
   if (BoxesShown() != boxes) state.SkipWithError("the list asked or reported");
 }
 
+// Records > Import... of the 65,536-row CSV into an empty file, from Yes to
+// the question to the Records window showing every row, against errfile's
+// import of the same CSV (ErrfileImport: the whole process, from its spawn
+// to its exit). Each repetition imports into a fresh copy of the empty
+// file, with the Records window open, as a user who watches it would.
+void WindowImport(benchmark::State& state) {
+  class ImportChooser : public FileChooser {
+   public:
+    ImportChooser(std::string file, std::string input)
+        : file_(std::move(file)), input_(std::move(input)) {}
+    std::optional<std::string> Choose(QWidget*, const QString&, const QString&, Purpose) override {
+      return file_;
+    }
+    std::optional<TypedChoice> ChooseTyped(QWidget*, const QString&, const QString&,
+                                           const std::vector<FileType>&, Purpose) override {
+      return TypedChoice{input_, std::nullopt};
+    }
+
+   private:
+    std::string file_;
+    std::string input_;
+  };
+  BenchFiles& files = Environment::Get().Files();
+  const std::string target = files.PathOf("IMPORT-WINDOW.ERR");
+  const std::string input = files.ImportCsv();
+  Clock::time_point yes;
+  int otherBoxes = 0;
+  const platform::ScopedServices answers{{
+      [&](QWidget*, const std::string&, const std::string& caption, unsigned) {
+        if (caption != "Import Records") {
+          ++otherBoxes;
+          return caption == "BTRIEVE IO ERROR" ? platform::IDIGNORE : platform::IDOK;
+        }
+        yes = Clock::now();
+        return platform::IDYES;
+      },
+      {},
+      {},
+      {},
+  }};
+  for (auto _ : state) {
+    std::filesystem::copy_file(files.EmptyFile(), target,
+                               std::filesystem::copy_options::overwrite_existing);
+    EditorWindow window(QStringLiteral("Vellumcraft"),
+                        std::make_unique<ImportChooser>(BenchFiles::ShortName(target), input));
+    window.show();
+    window.OpenFileCommand();
+    window.MenuCommand(MenuId::RecordsList);
+    QApplication::processEvents();
+    if (!window.FileOpen() || window.RecordList() == nullptr) {
+      state.SkipWithError("the window did not open the file and its list");
+      break;
+    }
+    window.MenuCommand(MenuId::RecordsImport);
+    QApplication::processEvents();
+    state.SetIterationTime(SecondsSince(yes));
+    if (otherBoxes != 0 || window.RecordList()->RowCount() != 65536) {
+      state.SkipWithError("the import did not show every record");
+      break;
+    }
+  }
+}
+
 void Manual(benchmark::internal::Benchmark* b) {
   b->UseManualTime()->MinTime(0.2)->Unit(benchmark::kMicrosecond);
 }
@@ -237,6 +303,11 @@ BENCHMARK(WindowNextQt)->Apply(Manual);
 BENCHMARK(WindowSave)->Apply(ManualDurable);
 BENCHMARK(WindowSaveCalls)->Apply(ManualDurable);
 BENCHMARK(WindowList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(WindowImport)
+    ->Iterations(1)
+    ->Repetitions(5)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace bench

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "recman/btrcall.h"
+#include "status/status_notes.h"
 
 namespace {
 
@@ -17,6 +18,7 @@ RecordManager Inactive() {
       [](const std::string&, std::string&) -> std::int16_t { return BTR_RECORD_MANAGER_INACTIVE; },
       [](const std::string&) { return false; },
       [](const std::string&, const std::string&) { return false; },
+      [](const std::string&) { return std::string(); },
       [](const void*, std::uint64_t&) -> std::int16_t { return BTR_RECORD_MANAGER_INACTIVE; }};
 }
 
@@ -33,6 +35,7 @@ void Overlay(RecordManager& into, RecordManager from) {
   if (from.Verify) into.Verify = std::move(from.Verify);
   if (from.MayWrite) into.MayWrite = std::move(from.MayWrite);
   if (from.IsFileOrItsSideFile) into.IsFileOrItsSideFile = std::move(from.IsFileOrItsSideFile);
+  if (from.WhatIsInTheWay) into.WhatIsInTheWay = std::move(from.WhatIsInTheWay);
   if (from.ChangeCount) into.ChangeCount = std::move(from.ChangeCount);
 }
 
@@ -40,6 +43,11 @@ void Overlay(RecordManager& into, RecordManager from) {
 
 void InstallRecordManager(RecordManager manager) {
   Overlay(InForce(), std::move(manager));
+  InstallStatusNote([](std::int16_t status, std::string_view fileName) {
+    // Only a refused write or create may have met something in its way.
+    if (status != BTR_ACCESS_DENIED && status != BTR_FILE_CREATION_ERROR) return std::string();
+    return WhatIsInTheWay(std::string(fileName));
+  });
 }
 
 std::int16_t CallRecordManager(std::uint16_t operation, void* positionBlock, void* dataBuffer,
@@ -61,6 +69,10 @@ bool IsFileOrItsSideFile(const std::string& output, const std::string& path) {
   return InForce().IsFileOrItsSideFile(output, path);
 }
 
+std::string WhatIsInTheWay(const std::string& path) {
+  return InForce().WhatIsInTheWay(path);
+}
+
 std::int16_t FileChangeCount(const void* positionBlock, std::uint64_t& count) {
   return InForce().ChangeCount(positionBlock, count);
 }
@@ -70,7 +82,7 @@ ScopedRecordManager::ScopedRecordManager(RecordManager replacement) : previous_(
 }
 
 ScopedRecordManager::ScopedRecordManager(RecordManagerEntry entry)
-    : ScopedRecordManager(RecordManager{entry, {}, {}, {}, {}}) {}
+    : ScopedRecordManager(RecordManager{entry, {}, {}, {}, {}, {}}) {}
 
 ScopedRecordManager::~ScopedRecordManager() {
   InForce() = std::move(previous_);

@@ -4,15 +4,16 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/file_check.h"
+#include "errorfile/output.h"
 #include "errorfile/visible_text.h"
-#include "output.h"
+#include "say.h"
 
 ExitStatus CheckCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   // Another layout is refused on open, with what makes it another.
   if (!file.OpenAndSay(true)) return OpenFailure(file);
-  Output out;
+  Output out("-", Say);
   const CheckSummary summary = CheckErrorFile(file, [&](const CheckFinding& finding) {
     out.Write(Visible(finding.Where) + ": " + finding.What + "\n");
     return !out.Failed();

@@ -1,10 +1,12 @@
 #include "commands.h"
 
+#include <sys/stat.h>
+
 #include "command_helpers.h"
 #include "errorfile/cp1252.h"
+#include "errorfile/output.h"
 #include "errorfile/record_rules.h"
 #include "errorfile/visible_text.h"
-#include "output.h"
 #include "say.h"
 
 bool PathFits(const std::string& path) {
@@ -40,12 +42,23 @@ ExitStatus NoRecord(const CommandOptions& options, std::int16_t number) {
 
 }  // namespace
 
+namespace {
+
+bool IsStream(const std::string& path) {
+  struct stat info {};
+  return stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
 const Format* FormatOf(const CommandOptions& options, const std::string& otherFile, bool writing) {
   const std::vector<std::string> names = writing ? WritableFormatNames() : ReadableFormatNames();
   const Format* format = nullptr;
   if (!options.Format.empty()) {
     format = FindFormat(options.Format);
-  } else if (otherFile == "-") {
+  } else if (otherFile == "-" || IsStream(otherFile)) {
+    // Standard input or output, /dev/stdout, a device or a FIFO: a stream,
+    // which has no extension to name a format.
     format = FindFormat(DefaultFormat);
   } else {
     format = FormatForPath(otherFile);
@@ -94,7 +107,7 @@ ExitStatus ListCommand(const CommandOptions& options) {
   if (!PathFits(options.File)) return ExitStatus::BadUsage;
   ToolFile file(options.File);
   if (!file.OpenAndSay(true)) return OpenFailure(file);
-  Output out;
+  Output out("-", Say);
   std::string line;
   // The texts are not copied: the list shows names only.
   const std::int16_t read = file.ForEachView([&](const ErrorRecordView& record) {
@@ -122,7 +135,7 @@ ExitStatus ShowCommand(const CommandOptions& options) {
   shown += '\n';
   AppendVisibleFileText(shown, record.Text);
   shown += '\n';
-  Output out;
+  Output out("-", Say);
   out.Write(shown);
   return out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage;
 }

@@ -8,9 +8,10 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/cp1252.h"
+#include "errorfile/output.h"
 #include "errorfile/record_comparison.h"
 #include "errorfile/visible_text.h"
-#include "output.h"
+#include "say.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ ExitStatus DiffCommand(const CommandOptions& options) {
   ToolFile before(options.File);
   ToolFile after(options.Other);
   if (!before.OpenAndSay(true) || !after.OpenAndSay(true)) return ExitStatus::Trouble;
-  Output out;
+  Output out("-", Say);
   const Colours colours = ColoursFor(out);
   bool differ = false;
   const std::int16_t read =

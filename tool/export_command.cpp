@@ -9,8 +9,8 @@
 
 #include "command_helpers.h"
 #include "commands.h"
-#include "output.h"
-#include "record_stream.h"
+#include "errorfile/record_export.h"
+#include "errorfile/record_stream.h"
 #include "say.h"
 #include "translation_source.h"
 
@@ -57,33 +57,6 @@ std::string CompanionOf(const Format& format, const CommandOptions& options) {
   return companion;
 }
 
-// Collects what the export writes until the end, where it is written only
-// when no record was refused; a file is written under a temporary name as
-// it goes, so only standard output needs the whole held back.
-class Destination {
- public:
-  Destination(const std::string& path, bool holdBack) : out_(path), holdBack_(holdBack) {}
-  bool Open() { return out_.Open(); }
-  std::string& Piece() { return piece_; }
-  void Pass() {
-    if (holdBack_) return;
-    out_.Write(piece_);
-    piece_.clear();
-  }
-  bool Failed() const { return out_.Failed(); }
-  bool ToTerminal() const { return out_.ToTerminal(); }
-  bool Finish() {
-    out_.Write(piece_);
-    piece_.clear();
-    return out_.Finish();
-  }
-
- private:
-  Output out_;
-  bool holdBack_;
-  std::string piece_;
-};
-
 }  // namespace
 
 ExitStatus ExportCommand(const CommandOptions& options) {
@@ -127,39 +100,20 @@ ExitStatus ExportCommand(const CommandOptions& options) {
     settings.Source = sourceRecords->Source();
   }
 
+  // Standard output cannot be taken back: held until no record is refused.
   const bool holdBack = options.Output == "-" && MayRefuse(*format, settings);
-  Destination out(options.Output, holdBack);
-  std::unique_ptr<Destination> header;
-  if (!companionPath.empty()) header = std::make_unique<Destination>(companionPath, false);
+  ExportOutput out(options.Output, Say, holdBack);
+  std::unique_ptr<ExportOutput> header;
+  if (!companionPath.empty()) header = std::make_unique<ExportOutput>(companionPath, Say, false);
   if (!out.Open() || (header && !header->Open())) return ExitStatus::BadUsage;
   settings.Visible = out.ToTerminal();
-  const std::unique_ptr<MessageWriter> writer = format->MakeWriter(settings);
-  const std::unique_ptr<MessageWriter> headerWriter =
-      header ? format->MakeCompanionWriter(settings) : nullptr;
 
   // One snapshot of the file and of the source.
   const ReadSnapshot snapshot(file);
   if (!snapshot.Begun()) return ExitStatus::RecordManagerFailure;
   RecordStream records(file);
-  std::vector<std::string> refused;
-  writer->Begin(out.Piece());
-  if (header) headerWriter->Begin(header->Piece());
-  while (const std::optional<Message> message = records.Next()) {
-    if (std::optional<std::string> problem = RecordProblem(*format, settings, *message)) {
-      refused.push_back(std::move(*problem));
-      continue;
-    }
-    // Once a record is refused nothing is written; the pass goes on to
-    // name every other.
-    if (!refused.empty()) continue;
-    writer->Add(out.Piece(), *message);
-    out.Pass();
-    if (header) {
-      headerWriter->Add(header->Piece(), *message);
-      header->Pass();
-    }
-    if (out.Failed() || (header && header->Failed())) break;
-  }
+  const std::vector<std::string> refused =
+      WriteExport(*format, settings, records.Source(), out, header.get());
   if (out.Failed() || (header && header->Failed())) return ExitStatus::BadUsage;
   // A file export left unfinished is removed; the old file stays.
   if (!records.Succeeded()) return ExitStatus::RecordManagerFailure;
@@ -170,8 +124,6 @@ ExitStatus ExportCommand(const CommandOptions& options) {
                             : "nothing was written");
     return ExitStatus::DataRefused;
   }
-  writer->End(out.Piece());
-  if (header) headerWriter->End(header->Piece());
   if (sourceRecords && !sourceRecords->Succeeded()) return ExitStatus::RecordManagerFailure;
   for (const std::string& note : notes)
     Say(note);

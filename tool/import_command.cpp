@@ -21,7 +21,7 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/checked_rows.h"
-#include "output.h"
+#include "errorfile/output.h"
 #include "progress_bar.h"
 #include "say.h"
 #include "translation_source.h"
@@ -195,7 +195,7 @@ ExitStatus ImportCommand(const CommandOptions& options) {
       Say(note);
     const auto replaced = static_cast<std::size_t>(std::count(exists.begin(), exists.end(), true));
     const std::size_t count = rows.entries.size();
-    Output out;
+    Output out("-", Say);
     out.Write(std::to_string(count) + (count == 1 ? " record" : " records") +
               " would be written (" + std::to_string(count - replaced) + " new, " +
               std::to_string(replaced) + " replaced" +

@@ -8,8 +8,9 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/catalogue_lint.h"
-#include "output.h"
-#include "record_stream.h"
+#include "errorfile/output.h"
+#include "errorfile/record_stream.h"
+#include "say.h"
 
 namespace {
 
@@ -64,7 +65,7 @@ ExitStatus LintCommand(const CommandOptions& options) {
                      return a.Numbers.front() < b.Numbers.front();
                    });
 
-  Output out;
+  Output out("-", Say);
   for (const LintFinding& finding : findings) {
     out.Write(Numbers(finding.Numbers) + ": " + finding.What + "\n");
     if (out.Failed()) break;

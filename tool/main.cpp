@@ -10,10 +10,11 @@
 #include <sstream>
 
 #include "command_line.h"
+#include "errorfile/output.h"
 #include "errorfile/visible_text.h"
-#include "output.h"
 #include "recfile/allocation.h"
 #include "recman/seam.h"
+#include "say.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ bool ReportUnknownCommand(int argc, char** argv, const CommandLine& line) {
 // Help, the version and the completion script reach standard output as
 // every other output does: a full or closed one fails, said.
 int Print(const std::string& text) {
-  Output out;
+  Output out("-", Say);
   out.Write(text);
   return static_cast<int>(out.Finish() ? ExitStatus::Done : ExitStatus::BadUsage);
 }

@@ -16,8 +16,8 @@
 #include "command_helpers.h"
 #include "commands.h"
 #include "errorfile/cp1252.h"
+#include "errorfile/output.h"
 #include "errorfile/record_merge.h"
-#include "output.h"
 #include "say.h"
 
 namespace {
@@ -159,7 +159,7 @@ ExitStatus MergeCommand(const CommandOptions& options) {
   MergeOutcome outcome;
   std::int16_t status = BTR_SUCCESS;
   if (options.Merged) {
-    Output out(*options.Merged);
+    Output out(*options.Merged, Say);
     if (!out.Open()) return ExitStatus::Trouble;
     status = MergeThrough(files, out, outcome);
     if (status == BTR_SUCCESS && !out.Finish()) return ExitStatus::Trouble;

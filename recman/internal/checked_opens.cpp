@@ -97,10 +97,9 @@ int Refuse(int fd) {
 int MakeSideFile(const char* path, int flags, const Match& match) {
   const int fd = realOpen(path, flags | O_EXCL, 0600);
   if (fd < 0) return fd;
-  // Best effort, as SQLite's own: the mode is judged below whoever owns it.
-  // (A cast to void does not quiet the fortified fchown's warning.)
-  if (geteuid() == 0) {
-    [[maybe_unused]] const int owned = fchown(fd, match.access.owner, match.access.group);
+  if (geteuid() == 0 && fchown(fd, match.access.owner, match.access.group) != 0) {
+    // A file system that keeps no owners (FAT, some shares) refuses; there
+    // the side files are everyone's anyway.
   }
   struct stat info {};
   if (fstat(fd, &info) != 0) return Refuse(fd);

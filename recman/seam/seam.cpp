@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "recman/btrcall.h"
+#include "status/user_name.h"
 
 namespace {
 
@@ -58,10 +59,36 @@ bool IsFileOrAnEngineSideFile(const std::string& output, const std::string& path
   return false;
 }
 
+// A side file that is neither the user's nor the file owner's, not a plain
+// file of one name, or writable by others than the file is (a colleague's,
+// in a shared folder, which the user may not remove): the engine refuses
+// to write beside it.
+std::string EngineSideFileInTheWay(const std::string& path) {
+  struct stat owner {};
+  const bool exists = stat(path.c_str(), &owner) == 0;
+  for (const char* suffix : SideFileSuffixes) {
+    const std::string name = path + suffix;
+    struct stat side {};
+    if (lstat(name.c_str(), &side) != 0) continue;
+    const bool mine = side.st_uid == geteuid() || (exists && side.st_uid == owner.st_uid);
+    const bool openToOthers =
+        (side.st_mode & S_IWOTH) != 0 && (!exists || (owner.st_mode & S_IWOTH) == 0);
+    if (mine && S_ISREG(side.st_mode) && side.st_nlink == 1 && !openToOthers) continue;
+    const auto slash = name.find_last_of('/');
+    return (slash == std::string::npos ? name : name.substr(slash + 1)) + " of user " +
+           UserName(side.st_uid) + " is in the way";
+  }
+  return {};
+}
+
 }  // namespace
 
 RecordManager RecmanRecordManager() {
-  return {BTRCALL, VerifyThroughEngine, EngineMayWrite, IsFileOrAnEngineSideFile,
+  return {BTRCALL,
+          VerifyThroughEngine,
+          EngineMayWrite,
+          IsFileOrAnEngineSideFile,
+          EngineSideFileInTheWay,
           [](const void* positionBlock, std::uint64_t& count) {
             return RecmanChangeCount(positionBlock, &count);
           }};

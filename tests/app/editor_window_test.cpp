@@ -75,7 +75,7 @@ TEST_F(WindowTest, ControlsAtTheirPlaces) {
       EXPECT_EQ(label->focusPolicy(), Qt::NoFocus);
     }
   }
-  EXPECT_EQ(Window().NumberField()->maxLength(), 5);
+  // The number field's limit of 5 is the typist's (NumberFieldTypingFilter).
   EXPECT_EQ(Window().NameField()->maxLength(), 80);
   EXPECT_EQ(Window().TextField()->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
 
@@ -99,6 +99,9 @@ TEST_F(WindowTest, MenuItems) {
       {MenuId::RecordsList, "&List..."},
       {MenuId::RecordsFind, "&Find..."},
       {MenuId::RecordsDelete, "&Delete"},
+      {MenuId::RecordsExport, "&Export..."},
+      {MenuId::RecordsImport, "&Import..."},
+      {MenuId::RecordsCheck, "&Check..."},
   };
   for (const auto& row : rows) {
     QAction* item = Window().MenuItem(row.id);
@@ -467,6 +470,46 @@ TEST_F(WindowTest, APasteIntoTheNameComesOnOneLine) {
   EXPECT_TRUE(Window().NameField()->isModified());
 }
 
+// The context menus' Paste is the field's own: a name's line breaks become
+// blanks, and a character the file cannot hold is refused with its box.
+TEST_F(WindowTest, TheContextMenusPasteIsTheFieldsOwn) {
+  const struct {
+    int id;
+    QString pasted;
+    std::string shown;
+    bool refused;
+  } rows[] = {
+      {C::NameEdit, "a\nb", "a b", false},
+      {C::NumberEdit, "1234567", "12345", false},
+      {C::TextEdit, "x\u03A9", "", true},
+  };
+  for (const auto& row : rows) {
+    platform_.ClearBoxes();
+    if (row.refused) platform_.Answer(platform::IDOK);
+    Window().NumberField()->setText(QString());
+    QGuiApplication::clipboard()->setText(row.pasted);
+    QWidget* field = Control(row.id);
+    field->setFocus(Qt::OtherFocusReason);
+    QWidget* target = row.id == C::TextEdit ? Window().TextField()->viewport() : field;
+    QContextMenuEvent request(QContextMenuEvent::Mouse, QPoint(5, 5),
+                              target->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(target, &request);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(menu, nullptr) << row.id;
+    QAction* paste = nullptr;
+    for (QAction* item : menu->actions())
+      if (item->text().startsWith(QStringLiteral("&Paste"))) paste = item;
+    ASSERT_NE(paste, nullptr) << row.id;
+    paste->trigger();
+    menu->close();
+    const QString shown = row.id == C::NumberEdit ? Window().NumberField()->text()
+                          : row.id == C::NameEdit ? Window().NameField()->text()
+                                                  : Window().TextField()->Text();
+    EXPECT_EQ(shown.toStdString(), row.shown) << row.id;
+    EXPECT_EQ(platform_.Boxes().size(), row.refused ? 1u : 0u) << row.id;
+  }
+}
+
 // A screen reader names each control as a sighted user reads it.
 TEST_F(WindowTest, EveryControlHasAnAccessibleName) {
   const struct {
@@ -552,6 +595,77 @@ TEST_F(WindowTest, ChangeMarks) {
   // Texts set by the program clear the marks.
   Window().ClearCommand();
   EXPECT_FALSE(Window().IsModified());
+}
+
+// A paste is an undo step of its own in every field, whatever way it
+// comes, and undo and redo put back exactly what stood before: the typing
+// before a paste, and all of a paste that had to be cut to the field's
+// limit.
+TEST_F(WindowTest, APasteIsAnUndoStepOfItsOwn) {
+  const struct {
+    int id;
+    QString typed;
+    QString pasted;
+    QString kept;   // of the paste
+    QString after;  // typed after it
+  } rows[] = {
+      {C::NumberEdit, "1", "23", "23", "4"},
+      {C::NumberEdit, "1", "2345678", "2345", ""},  // cut at 5
+      {C::NameEdit, "pre", "XY", "XY", "z"},
+      {C::NameEdit, "pre", "a\nb", "a b", "z"},
+      {C::TextEdit, "pre", "XY", "XY", "z"},
+      {C::TextEdit, "pre", QString(1000, u'p'), QString(897, u'p'), ""},  // cut at 900
+      {C::TextEdit, "pre", "a\r\nb", "a\nb", "z"},
+  };
+  const auto undo = [] { QTest::keySequence(Focus(), QKeySequence::Undo); };
+  const auto redo = [] { QTest::keySequence(Focus(), QKeySequence::Redo); };
+  const auto pastes = {
+      +[](EditorWindow&) { Press(Qt::Key_V, Qt::ControlModifier); },
+      +[](EditorWindow& window) { window.MenuItem(MenuId::EditPaste)->trigger(); },
+  };
+  for (const auto& row : rows) {
+    for (const auto paste : pastes) {
+      const std::string what = std::to_string(row.id) + " " + row.pasted.left(8).toStdString();
+      Window().NumberField()->setText(QString());
+      Window().NameField()->setText(QString());
+      Window().TextField()->ShowText(QString());
+      const auto shown = [this, &row] {
+        const QString text = row.id == C::NumberEdit ? Window().NumberField()->text()
+                             : row.id == C::NameEdit ? Window().NameField()->text()
+                                                     : Window().TextField()->Text();
+        return text.toStdString();
+      };
+      FocusControl(row.id);
+      Type(row.typed);
+      QGuiApplication::clipboard()->setText(row.pasted);
+      paste(Window());
+      const std::string typed = row.typed.toStdString();
+      const std::string pasted = typed + row.kept.toStdString();
+      const std::string after = row.after.toStdString();
+      ASSERT_EQ(shown(), pasted) << what;
+      Type(row.after);
+      EXPECT_EQ(shown(), pasted + after) << what;
+      if (!row.after.isEmpty()) {
+        undo();
+        EXPECT_EQ(shown(), pasted) << what << ": the typing after the paste";
+      }
+      undo();
+      EXPECT_EQ(shown(), typed) << what << ": the paste";
+      undo();
+      EXPECT_EQ(shown(), "") << what << ": the typing before";
+      redo();
+      EXPECT_EQ(shown(), typed) << what;
+      redo();
+      EXPECT_EQ(shown(), pasted) << what;
+    }
+  }
+  // A refused key leaves the history as it was.
+  Window().NumberField()->setText(QString());
+  FocusControl(C::NumberEdit);
+  Type("12");
+  Type("x");
+  undo();
+  EXPECT_EQ(Window().NumberField()->text(), "");
 }
 
 TEST_F(WindowTest, FocusIsRememberedAcrossDeactivation) {

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QCompleter>
 #include <QDir>
 #include <QFileDialog>
@@ -72,9 +73,9 @@ class DialogChooser : public ::testing::Test {
     return std::filesystem::weakly_canonical(dir_.Path() / name).string();
   }
 
-  // Runs the chooser; drive acts on the dialog once it shows and must end it.
-  std::optional<std::string> Run(const char* caption, const char* initial, Purpose purpose,
-                                 std::function<void(QFileDialog&)> drive) {
+  // Runs choose; drive acts on the dialog once it shows and must end it.
+  template <typename Choose>
+  auto Driving(std::function<void(QFileDialog&)> drive, Choose choose) {
     QTimer poll;
     bool driven = false;
     QObject::connect(&poll, &QTimer::timeout, [&] {
@@ -98,10 +99,23 @@ class DialogChooser : public ::testing::Test {
       }
     });
     guard.start(15000);
-    const std::optional<std::string> chosen =
-        MakeDialogFileChooser()->Choose(&owner_, caption, initial, purpose);
+    const auto chosen = choose();
     EXPECT_TRUE(driven) << "the dialog never showed";
     return chosen;
+  }
+
+  std::optional<std::string> Run(const char* caption, const char* initial, Purpose purpose,
+                                 std::function<void(QFileDialog&)> drive) {
+    return Driving(
+        drive, [&] { return MakeDialogFileChooser()->Choose(&owner_, caption, initial, purpose); });
+  }
+  std::optional<FileChooser::TypedChoice> RunTyped(const char* caption, const char* initial,
+                                                   const std::vector<FileChooser::FileType>& types,
+                                                   Purpose purpose,
+                                                   std::function<void(QFileDialog&)> drive) {
+    return Driving(drive, [&] {
+      return MakeDialogFileChooser()->ChooseTyped(&owner_, caption, initial, types, purpose);
+    });
   }
 
   testsupport::TempDir dir_;
@@ -214,6 +228,48 @@ TEST_F(DialogChooser, CancelChoosesNothing) {
   const auto chosen =
       Run("File New", "BTRIEVE.ERR", Purpose::New, [](QFileDialog& dialog) { dialog.reject(); });
   EXPECT_EQ(chosen, std::nullopt);
+}
+
+// Export and Import list the types they are given, Import all files too;
+// the type chosen is answered, and its extension added to a bare name.
+TEST_F(DialogChooser, TypesAreOfferedAndTheChosenOnesExtensionAdded) {
+  const std::vector<FileChooser::FileType> types = {
+      {QStringLiteral("CSV (number,name,text)"), {QStringLiteral("csv")}},
+      {QStringLiteral("JSON (an array of objects)"), {QStringLiteral("json")}},
+  };
+  const QStringList filters = {QStringLiteral("CSV (number,name,text) (*.csv)"),
+                               QStringLiteral("JSON (an array of objects) (*.json)")};
+  QStringList offered;
+  const auto exported =
+      RunTyped("Export", "BTRIEVE.csv", types, Purpose::Export, [&](QFileDialog& dialog) {
+        offered = dialog.nameFilters();
+        auto* typeList = dialog.findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+        ASSERT_NE(typeList, nullptr);
+        // As a pick from the list: the choice, then its activation.
+        typeList->setCurrentIndex(1);
+        emit typeList->activated(1);
+        TypeName(dialog, "out");
+      });
+  EXPECT_EQ(seenCaption_, "Export");
+  EXPECT_EQ(seenName_, "BTRIEVE.csv");
+  EXPECT_EQ(offered, filters);
+  ASSERT_TRUE(exported);
+  EXPECT_EQ(exported->Path, InDir("out.json"));
+  EXPECT_EQ(exported->Type, 1u);
+
+  Touch("in.csv");
+  Touch("other.txt");
+  QStringList listed;
+  const auto imported = RunTyped("Import", "", types, Purpose::Import, [&](QFileDialog& dialog) {
+    offered = dialog.nameFilters();
+    listed = Listed(dialog, {"in.csv"});
+    TypeName(dialog, "in.csv");
+  });
+  EXPECT_EQ(offered, filters + QStringList{QStringLiteral("All files (*)")});
+  EXPECT_EQ(listed, QStringList{"in.csv"}) << "the first type's files";
+  ASSERT_TRUE(imported);
+  EXPECT_EQ(imported->Path, InDir("in.csv"));
+  EXPECT_EQ(imported->Type, 0u);
 }
 
 }  // namespace

@@ -234,6 +234,58 @@ TEST_F(RecordCommands, SaveCallsTheRecordManagerInItsOrder) {
                                                         BTR_OP_GET_EQUAL, BTR_OP_UPDATE}));
 }
 
+// The field's limit of 5 characters is the typist's: a record's number is
+// shown whole, down to -32768, and every record loads, saves, steps and
+// deletes, whatever its number.
+TEST_F(RecordCommands, EveryNumberOfTheFileIsShownWholeAndWorkedOn) {
+  const std::int16_t numbers[] = {-32768, -12345, -10000, -1, 32767};
+  for (const std::int16_t number : numbers)
+    apptest::InsertRaw(path_, RecordOf(number, "n", "t"));
+  const auto show = [this](const QString& number) {
+    // Reached as a user reaches it: Prev from the highest.
+    Load("32767");
+    while (Window().NumberField()->text() != number && platform_.Boxes().empty())
+      Click(C::PrevButton);
+    ASSERT_EQ(Window().NumberField()->text(), number);
+  };
+  for (const char* number : {"-32768", "-12345", "-10000"}) {
+    show(number);
+    // Load reads the number shown, Save of an edit updates that record.
+    Click(C::LoadButton);
+    ExpectForm(number, "n", "t");
+    FocusControl(C::NameEdit);
+    Press(Qt::Key_End);
+    Type("!");
+    Click(C::SaveButton);
+    EXPECT_TRUE(platform_.Boxes().empty()) << number;
+    ExpectResetForm();
+  }
+  std::vector<RecordBytes> expected;
+  for (const std::int16_t number : numbers)
+    expected.push_back(RecordOf(number, number > -10000 ? "n" : "n!", "t"));
+  EXPECT_EQ(ReadRecords(path_), expected);
+
+  show("-12345");
+  Click(C::NextButton);
+  EXPECT_EQ(Window().NumberField()->text(), "-10000");
+  Click(C::PrevButton);
+  Click(C::PrevButton);
+  EXPECT_EQ(Window().NumberField()->text(), "-32768");
+  Click(C::NextButton);
+  platform_.Answer(platform::IDYES);
+  Window().MenuItem(MenuId::RecordsDelete)->trigger();
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  EXPECT_EQ(platform_.Boxes()[0].text, "Do you want to delete record -12345?");
+  expected.erase(expected.begin() + 1);
+  EXPECT_EQ(ReadRecords(path_), expected);
+
+  // Typed, the field still takes five characters.
+  FocusControl(C::NumberEdit);
+  Window().NumberField()->selectAll();
+  Type("123456");
+  EXPECT_EQ(Window().NumberField()->text(), "12345");
+}
+
 TEST_F(RecordCommands, LoadOfAMissingNumberIsReportedAndChangesNothing) {
   Store("1", "one", "");
   Fill("2", "typed", "kept");

@@ -1,8 +1,11 @@
 // The Records menu over the real record manager: the Records window, Find
 // and Delete, with their questions, on temporary files.
+#include <QAccessible>
+#include <QFont>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QTableView>
+#include <QToolButton>
 #include <deque>
 
 #include "app/form_ids.h"
@@ -249,6 +252,110 @@ TEST_F(RecordsMenu, DeleteAsksAboutTheRecordShown) {
   EXPECT_TRUE(Window().IsNewRecord());
   EXPECT_EQ(Window().NumberField()->text(), "0");
   EXPECT_EQ(Window().NumberField()->selectedText(), "0");
+}
+
+// After File > Close and Open the form still shows the record it showed,
+// but from a file open no more: Delete asks about no record that the file
+// opened now may not hold.
+TEST_F(RecordsMenu, DeleteActsOnlyOnARecordLoadedFromTheOpenFile) {
+  OpenFileOfRecords();
+  Window().NumberField()->setText(QStringLiteral("12"));
+  Click(C::LoadButton);
+  const std::string other = dir_.File("OTHER.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(other), 0);
+  apptest::InsertRaw(other, apptest::RecordOf(12, "Other", ""));
+  for (const std::string& reopened : {other, path_}) {
+    Window().MenuItem(MenuId::FileClose)->trigger();
+    chooser_->Answer(reopened);
+    Window().MenuItem(MenuId::FileOpen)->trigger();
+    ASSERT_TRUE(Window().FileOpen());
+    EXPECT_EQ(Window().NumberField()->text(), "12") << "the form stays";
+    platform_.ClearBoxes();
+    platform_.Answer(platform::IDOK);
+    Window().MenuItem(MenuId::RecordsDelete)->trigger();
+    ASSERT_EQ(platform_.Boxes().size(), 1u) << reopened;
+    EXPECT_EQ(platform_.Boxes()[0].text, "Please load the record to delete first.");
+  }
+  EXPECT_EQ(apptest::ReadRecords(path_).size(), 4u);
+  EXPECT_EQ(apptest::ReadRecords(other).size(), 1u);
+  // Loaded again, it is the open file's.
+  Click(C::LoadButton);
+  platform_.ClearBoxes();
+  platform_.Answer(platform::IDYES);
+  Window().MenuItem(MenuId::RecordsDelete)->trigger();
+  ASSERT_EQ(platform_.Boxes().size(), 1u);
+  EXPECT_EQ(platform_.Boxes()[0].text, "Do you want to delete record 12?");
+  EXPECT_EQ(apptest::ReadRecords(path_).size(), 3u);
+}
+
+// Shown for another file the window starts with an empty filter; hidden or
+// closed it holds no rows.
+TEST_F(RecordsMenu, TheListStartsAfreshForAnotherFileAndHiddenHoldsNoRows) {
+  OpenFileOfRecords();
+  RecordListWindow* list = &OpenList();
+  list->FilterField()->setText(QStringLiteral("disk"));
+  EXPECT_EQ(Rows(*list), std::vector<std::int16_t>{10});
+  QTest::keyClick(list->FilterField(), Qt::Key_Escape);
+  EXPECT_EQ(list->RowCount(), 0) << "hidden";
+  // The same file again: the filter stays.
+  list = &OpenList();
+  EXPECT_EQ(list->FilterField()->text(), "disk");
+  EXPECT_EQ(Rows(*list), std::vector<std::int16_t>{10});
+
+  const std::string other = dir_.File("OTHER.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(other), 0);
+  apptest::InsertRaw(other, apptest::RecordOf(5, "Five", ""));
+  apptest::InsertRaw(other, apptest::RecordOf(6, "Six", ""));
+  Window().MenuItem(MenuId::FileClose)->trigger();
+  EXPECT_FALSE(list->isVisible());
+  EXPECT_EQ(list->RowCount(), 0) << "closed with the file";
+  chooser_->Answer(other);
+  Window().MenuItem(MenuId::FileOpen)->trigger();
+  list = &OpenList();
+  EXPECT_EQ(list->FilterField()->text(), "");
+  EXPECT_EQ(Rows(*list), (std::vector<std::int16_t>{5, 6}));
+}
+
+// For a screen reader it is a window, and each of its controls has a name.
+TEST_F(RecordsMenu, TheListIsAWindowWithEveryControlNamed) {
+  OpenFileOfRecords();
+  RecordListWindow& list = OpenList();
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(&list);
+  ASSERT_NE(window, nullptr);
+  EXPECT_EQ(window->role(), QAccessible::Window);
+  EXPECT_EQ(window->text(QAccessible::Name), "Records");
+  const QList<QToolButton*> buttons = list.FilterField()->findChildren<QToolButton*>();
+  ASSERT_FALSE(buttons.isEmpty()) << "the filter's clear button";
+  for (QToolButton* button : buttons) {
+    QAccessibleInterface* control = QAccessible::queryAccessibleInterface(button);
+    ASSERT_NE(control, nullptr);
+    EXPECT_EQ(control->text(QAccessible::Name), "Clear the filter");
+  }
+}
+
+// The row of the record the form shows is marked, and follows the form.
+TEST_F(RecordsMenu, TheListMarksTheRecordTheFormShows) {
+  OpenFileOfRecords();
+  RecordListWindow& list = OpenList();
+  const auto marked = [&list] {
+    std::vector<std::int16_t> rows;
+    for (int row = 0; row < list.RowCount(); ++row) {
+      const QModelIndex index = list.Table()->model()->index(row, 0);
+      if (index.data(Qt::FontRole).value<QFont>().bold()) rows.push_back(*list.NumberAt(row));
+    }
+    return rows;
+  };
+  EXPECT_TRUE(marked().empty());
+  Window().NumberField()->setText(QStringLiteral("10"));
+  Click(C::LoadButton);
+  EXPECT_EQ(marked(), std::vector<std::int16_t>{10});
+  Click(C::NextButton);
+  EXPECT_EQ(marked(), std::vector<std::int16_t>{12});
+  QTest::keyClick(list.FilterField(), Qt::Key_Escape);
+  OpenList();
+  EXPECT_EQ(marked(), std::vector<std::int16_t>{12});
+  Click(C::ClearButton);
+  EXPECT_TRUE(marked().empty());
 }
 
 }  // namespace

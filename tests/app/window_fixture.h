@@ -32,10 +32,22 @@ class ScriptedChooser : public FileChooser {
     Purpose purpose;
   };
 
+  struct TypedCall {
+    QString caption;
+    QString initialText;
+    std::vector<FileType> types;
+    Purpose purpose;
+  };
+
   // Queues the answer of the next Choose; none = the user cancelled.
   void Answer(std::optional<std::string> path) { answers_.push_back(std::move(path)); }
+  // Queues the answer of the next ChooseTyped: a path and the type chosen.
+  void AnswerTyped(std::optional<TypedChoice> choice) {
+    typedAnswers_.push_back(std::move(choice));
+  }
   const std::vector<Call>& Calls() const { return calls_; }
-  std::size_t PendingAnswers() const { return answers_.size(); }
+  const std::vector<TypedCall>& TypedCalls() const { return typedCalls_; }
+  std::size_t PendingAnswers() const { return answers_.size() + typedAnswers_.size(); }
 
   std::optional<std::string> Choose(QWidget* owner, const QString& caption,
                                     const QString& initialText, Purpose purpose) override {
@@ -49,9 +61,25 @@ class ScriptedChooser : public FileChooser {
     return answer;
   }
 
+  std::optional<TypedChoice> ChooseTyped(QWidget* /*owner*/, const QString& caption,
+                                         const QString& initialText,
+                                         const std::vector<FileType>& types,
+                                         Purpose purpose) override {
+    typedCalls_.push_back({caption, initialText, types, purpose});
+    if (typedAnswers_.empty()) {
+      ADD_FAILURE() << "unscripted file chooser \"" << caption.toStdString() << '"';
+      return std::nullopt;
+    }
+    std::optional<TypedChoice> answer = std::move(typedAnswers_.front());
+    typedAnswers_.pop_front();
+    return answer;
+  }
+
  private:
   std::deque<std::optional<std::string>> answers_;
+  std::deque<std::optional<TypedChoice>> typedAnswers_;
   std::vector<Call> calls_;
+  std::vector<TypedCall> typedCalls_;
 };
 
 class WindowTest : public ::testing::Test {

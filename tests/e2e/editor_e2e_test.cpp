@@ -2,6 +2,7 @@
 // a file made, two records typed and saved, one loaded, stepped past the
 // end, the program left; then what reached the disk, byte for byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,9 @@
 #include "recman/btrcall.h"
 #include "tests/app/file_records.h"
 #include "tests/e2e/x_desktop.h"
+#include "tests/e2e/x_session.h"
 #include "tests/recman/child_answer.h"
+#include "tests/support/file_bytes.h"
 #include "tests/support/line_child.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
@@ -52,6 +55,14 @@ class EditorEndToEnd : public ::testing::Test {
   std::unique_ptr<LineChild> StartOnDisplay() {
     return Start({"DISPLAY=" + desktop_.Display(), "QT_QPA_PLATFORM=xcb"});
   }
+  // The editor started on the display, its main window shown and given the
+  // keyboard.
+  void StartShown(std::unique_ptr<LineChild>& program, std::optional<std::string>& window) {
+    ASSERT_NO_THROW(program = StartOnDisplay());
+    window = desktop_.WaitForWindow("Vellumcraft");
+    ASSERT_TRUE(window) << "the main window never showed";
+    ASSERT_TRUE(desktop_.Focus(*window));
+  }
 
   // File New, accepting the proposed BTRIEVE.ERR in the test's folder.
   void NewFile(const std::string& window) {
@@ -65,16 +76,32 @@ class EditorEndToEnd : public ::testing::Test {
     ASSERT_TRUE(desktop_.Focus(window));
   }
 
+  // In the window of that title, once it shows: typed, then keys, after
+  // which it must go; then the keyboard back to window.
+  void Answer(const std::string& title, const std::string& typed,
+              const std::vector<std::string>& keys, const std::string& window) {
+    const auto shown = desktop_.WaitForWindow(title);
+    ASSERT_TRUE(shown) << "no " << title << " window";
+    ASSERT_TRUE(desktop_.Focus(*shown));
+    if (!typed.empty()) desktop_.Type(typed);
+    desktop_.Keys(keys);
+    ASSERT_TRUE(desktop_.WaitUntilGone(title));
+    ASSERT_TRUE(desktop_.Focus(window));
+  }
+  // File Open of BTRIEVE.ERR in the test's folder, typed into the dialog.
+  void OpenFile(const std::string& window) {
+    desktop_.Keys({"alt+f", "o"});
+    Answer("File Open", "BTRIEVE.ERR", {"Return"}, window);
+  }
+
   XDesktop desktop_;
   testsupport::TempDir dir_;
 };
 
 TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window) << "the main window never showed";
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
 
   // No control has the focus: the first Tab goes to the number, whose "0"
@@ -122,10 +149,9 @@ TEST_F(EditorEndToEnd, RecordsTypedSavedLoadedAndSteppedReachTheFile) {
 }
 
 TEST_F(EditorEndToEnd, AbortEndsTheProgramWithStatusZeroAndNoQuestion) {
-  const auto program = StartOnDisplay();
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::unique_ptr<LineChild> program;
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
   desktop_.Keys({"Tab"});
   desktop_.Type("99");
@@ -150,18 +176,9 @@ TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
   apptest::InsertRaw(file, apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found"));
 
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
-  desktop_.Keys({"alt+f", "o"});
-  const auto dialog = desktop_.WaitForWindow("File Open");
-  ASSERT_TRUE(dialog);
-  ASSERT_TRUE(desktop_.Focus(*dialog));
-  desktop_.Type("BTRIEVE.ERR");
-  desktop_.Keys({"Return"});
-  ASSERT_TRUE(desktop_.WaitUntilGone("File Open"));
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
+  OpenFile(*window);
 
   desktop_.Keys({"alt+r", "l"});
   const auto list = desktop_.WaitForWindow("Records");
@@ -192,6 +209,50 @@ TEST_F(EditorEndToEnd, TheRecordsWindowOpensAndLoadsByKeyboard) {
                 apptest::RecordOf(12, "FILE_NOT_FOUND", "File not found")}));
 }
 
+// Records > Export and Import, worked from the keyboard alone: the export
+// holds exactly what errfile export writes, and the import stores what
+// errfile import stores.
+TEST_F(EditorEndToEnd, ExportAndImportByKeyboardWriteWhatErrfileWrites) {
+  const std::string file = dir_.File("BTRIEVE.ERR");
+  ASSERT_EQ(testsupport::CreateErrorFile(file), 0);
+  apptest::InsertRaw(file, apptest::RecordOf(4, "KEY_NOT_FOUND", "Key value not found"));
+  apptest::InsertRaw(file, apptest::RecordOf(18, "DISK_FULL", "The disk is full, \"really\""));
+  apptest::InsertRaw(file, apptest::RecordOf(-12345, "Caf\xE9", "5 \x80"));
+  const std::string input = dir_.File("in.csv");
+  testsupport::WriteAll(input,
+                        "number,name,text\r\n18,DISK_FULL,No room\r\n30,NEW,\"new, quoted\"\r\n");
+  const std::string copy = dir_.File("COPY.ERR");
+  std::filesystem::copy_file(file, copy);
+
+  std::unique_ptr<LineChild> program;
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
+  OpenFile(*window);
+
+  // Export proposes the file's name with the first format's extension.
+  desktop_.Keys({"alt+r", "e"});
+  Answer("Export", "", {"Return"}, *window);
+  const std::string exported = dir_.File("BTRIEVE.csv");
+  ASSERT_TRUE(WaitForFile(exported));
+
+  desktop_.Keys({"alt+r", "i"});
+  Answer("Import", "in.csv", {"Return"}, *window);
+  Answer("Import Records", "", {"Return"}, *window);  // Yes, the first button
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+
+  const std::string theirs = dir_.File("errfile.csv");
+  const testsupport::ProgramResult exportedByErrfile =
+      testsupport::RunProgram({testsupport::BuiltProgram("errfile"), "export", copy, "-o", theirs});
+  ASSERT_EQ(exportedByErrfile.exitStatus, 0) << exportedByErrfile.err;
+  EXPECT_EQ(testsupport::ReadAll(exported), testsupport::ReadAll(theirs));
+  const testsupport::ProgramResult imported = testsupport::RunProgram(
+      {testsupport::BuiltProgram("errfile"), "import", copy, input, "--replace"});
+  ASSERT_EQ(imported.exitStatus, 0) << imported.err;
+  EXPECT_EQ(apptest::ReadRecords(file), apptest::ReadRecords(copy));
+  EXPECT_EQ(apptest::ReadRecords(file).size(), 4u);
+}
+
 // The text field's place in the window: below the menu bar, right of its label.
 constexpr int TextFieldX = 300;
 constexpr int TextFieldY = 200;
@@ -201,10 +262,8 @@ constexpr int TextFieldY = 200;
 // stays, and so does what was typed.
 TEST_F(EditorEndToEnd, PastesFromAnEmptyOrVanishingClipboardKeepTheEditor) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
   desktop_.Click(*window, TextFieldX, TextFieldY, 1);
   desktop_.Type("typed");
@@ -234,15 +293,89 @@ TEST_F(EditorEndToEnd, PastesFromAnEmptyOrVanishingClipboardKeepTheEditor) {
   EXPECT_EQ(text.substr(0, 5), "typed");
 }
 
+// The longest time within span in which the window left the desktop's
+// pings unanswered, asked every 100 ms.
+std::chrono::milliseconds LongestSilence(e2e::XSession& session, std::uint32_t window,
+                                         std::chrono::milliseconds span) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + span;
+  auto lastAnswer = Clock::now();
+  std::chrono::milliseconds longest{0};
+  while (Clock::now() < end) {
+    const bool answered = session.Ping(window, 200ms);
+    const auto now = Clock::now();
+    if (answered) lastAnswer = now;
+    longest =
+        std::max(longest, std::chrono::duration_cast<std::chrono::milliseconds>(now - lastAnswer));
+    if (answered) std::this_thread::sleep_for(100ms);
+  }
+  return longest;
+}
+
+// A clipboard owner that has stopped answering (kill -STOP of an xclip):
+// each paste waits for it a moment only, the window answering the desktop
+// meanwhile, then says that nothing was pasted; a context menu opens
+// without asking it; once the owner goes on, pastes work again.
+TEST_F(EditorEndToEnd, AStuckClipboardOwnerHoldsAPasteOnlyBriefly) {
+  std::unique_ptr<LineChild> program;
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
+  NewFile(*window);
+  desktop_.Click(*window, TextFieldX, TextFieldY, 1);
+  desktop_.Type("typed ");
+
+  const std::string xclip = testsupport::FindOnPath("xclip");
+  ASSERT_FALSE(xclip.empty()) << "needs xclip (scripts/install-deps)";
+  // In the foreground, so that the pid the shell tells is xclip's.
+  LineChild owner("/bin/sh", {"-c", "echo $$; exec " + xclip + " -quiet -selection clipboard"},
+                  testsupport::ChildSetting::Exactly({"DISPLAY=" + desktop_.Display()}));
+  const std::optional<std::string> pid = owner.ReadLine(5000);
+  ASSERT_TRUE(pid);
+  owner.Send("hello");
+  owner.CloseInput();
+  std::this_thread::sleep_for(500ms);
+  ASSERT_EQ(kill(std::stoi(*pid), SIGSTOP), 0);
+
+  e2e::XSession session(desktop_.Display());
+  ASSERT_TRUE(session.Connected());
+  const auto id = static_cast<std::uint32_t>(std::stoul(*window));
+  for (int paste = 0; paste < 2; ++paste) {
+    desktop_.Keys({"ctrl+v"});
+    const std::chrono::milliseconds silence = LongestSilence(session, id, 2s);
+    std::printf("paste %d: the window was silent for at most %lld ms\n", paste + 1,
+                static_cast<long long>(silence.count()));
+    EXPECT_LT(silence, 500ms) << "paste " << paste + 1;
+    // Then the paste is given up, and says so.
+    Answer("Information", "", {"Return"}, *window);
+  }
+  // Nor does a context menu ask the stopped owner before it opens.
+  desktop_.Click(*window, TextFieldX, TextFieldY, 3);
+  const std::chrono::milliseconds menu = LongestSilence(session, id, 2s);
+  std::printf("context menu: the window was silent for at most %lld ms\n",
+              static_cast<long long>(menu.count()));
+  EXPECT_LT(menu, 500ms) << "the context menu";
+  desktop_.Keys({"Escape"});
+  ASSERT_EQ(kill(std::stoi(*pid), SIGCONT), 0);
+  std::this_thread::sleep_for(500ms);
+  desktop_.Keys({"ctrl+v"});
+  desktop_.Keys({"shift+Tab", "shift+Tab"});
+  desktop_.Type("7");
+  desktop_.Keys({"Tab", "Tab", "Tab", "space"});  // Save
+  desktop_.Keys({"alt+f", "x"});
+  EXPECT_EQ(program->WaitFor(20000), 0);
+  const std::vector<apptest::RecordBytes> records = apptest::ReadRecords(dir_.File("BTRIEVE.ERR"));
+  ASSERT_EQ(records.size(), 1u);
+  const std::string text(reinterpret_cast<const char*>(records[0].data()) + 83);
+  EXPECT_EQ(text, "typed hello ") << "the paste once the owner went on";
+}
+
 // While another program holds the file, Save waits in pauses of 5 s; the
 // window is drawn again when uncovered meanwhile, and the save goes through
 // once the file is free.
 TEST_F(EditorEndToEnd, ABusyPauseKeepsTheWindowDrawn) {
   std::unique_ptr<LineChild> program;
-  ASSERT_NO_THROW(program = StartOnDisplay());
-  const auto window = desktop_.WaitForWindow("Vellumcraft");
-  ASSERT_TRUE(window);
-  ASSERT_TRUE(desktop_.Focus(*window));
+  std::optional<std::string> window;
+  ASSERT_NO_FATAL_FAILURE(StartShown(program, window));
   NewFile(*window);
 
   const std::string file = dir_.File("BTRIEVE.ERR");

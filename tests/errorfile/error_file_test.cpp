@@ -107,7 +107,7 @@ TEST(ErrorFile, TheChangeCountMovesWithWritesAlone) {
   EXPECT_EQ(shown.ChangeCount(), second);
   {
     const ScopedRecordManager cannotTell(
-        RecordManager{{}, {}, {}, {}, [](const void*, std::uint64_t&) -> std::int16_t {
+        RecordManager{{}, {}, {}, {}, {}, [](const void*, std::uint64_t&) -> std::int16_t {
                         return BTR_INVALID_OPERATION;
                       }});
     EXPECT_EQ(shown.ChangeCount(), std::nullopt);

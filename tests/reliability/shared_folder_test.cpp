@@ -431,7 +431,9 @@ TEST_F(SharedFolder, AHardLinkInASideFilesPlaceIsRefusedAndLeftAsItWas) {
 
     const testsupport::ProgramResult show =
         testsupport::RunProgram({testsupport::BuiltProgram("errfile"), "show", path_, "5"});
-    EXPECT_TRUE(show.exitStatus == 0 || show.exitStatus == 1) << show.err;
+    // Read around it, refused, or (a journal with bytes in it belongs to
+    // another database) the file taken for no file of the engine's.
+    EXPECT_TRUE(show.exitStatus == 0 || show.exitStatus == 1 || show.exitStatus == 3) << show.err;
     struct stat after {};
     ASSERT_EQ(lstat(roots.c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, 0u);

@@ -19,12 +19,15 @@
 #include "app/command_table.h"
 #include "app/file_chooser.h"
 #include "app/text_prompt.h"
+#include "errorfile/message.h"
 
 class QAction;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class ErrorFile;
 class ErrorReporter;
+class FindingsWindow;
 class NameEdit;
 class NumberEdit;
 class RecordFile;
@@ -66,14 +69,22 @@ class EditorWindow : public QMainWindow {
   void PrevCommand();
 
   // The Records menu: the list window, finding a text, deleting the record
-  // shown.
+  // shown; the file's records out to and in from the registry's formats,
+  // and the file's check.
   void ListCommand();
   void FindCommand();
   void DeleteCommand();
+  void ExportCommand();
+  void ImportCommand();
+  void CheckCommand();
   // Find's question; the window starts with Qt's input dialog.
   void SetTextPrompt(std::unique_ptr<TextPrompt> prompt);
   // The Records window while it exists; null before the first List.
   RecordListWindow* RecordList() const { return list_.get(); }
+  // The findings of the last Check, and the problems of the last refused
+  // Import, while they exist.
+  FindingsWindow* CheckWindow() const { return checkWindow_.get(); }
+  FindingsWindow* ImportProblems() const { return importProblems_.get(); }
 
   // Whether a close request was allowed; the window is then hidden and the
   // loop asked to end, and whoever owns the window destroys it.
@@ -127,6 +138,10 @@ class EditorWindow : public QMainWindow {
   std::optional<std::string> NameToSave() const;
   // Load's calls for this number: the form shows the record when it is read.
   void LoadNumber(std::int16_t number);
+  // The number of the record the form shows when it was read from the file
+  // open now; none for a new form, and for a record read from a file that
+  // has been closed since (the form stays through the File commands).
+  std::optional<std::int16_t> ShownRecordOfTheFile() const;
 
   // Records menu.
   // Every record, read through the Records window's handler; false when a
@@ -134,6 +149,10 @@ class EditorWindow : public QMainWindow {
   bool Scan(std::vector<struct ScannedRecord>& records);
   void RefreshList();
   void LoadFromList(std::int16_t number);
+  // Opens a file of the command's own at the window's path, so that the
+  // form's file keeps its place; a file of another layout is told.
+  bool OpenOwnFile(ErrorFile& own, bool readOnly);
+  void ShowImportProblems(const std::string& input, std::vector<InputProblem> problems);
 
   NumberEdit* numberEdit_ = nullptr;
   NameEdit* nameEdit_ = nullptr;
@@ -156,12 +175,20 @@ class EditorWindow : public QMainWindow {
   // Load, Next or Prev.
   std::optional<std::int16_t> shownNumber_;
   std::optional<std::string> shownName_;
+  // Which opening of a file the window is at (each New and Open counts
+  // one), and at which one the form's record and the Records window's rows
+  // were read.
+  std::uint64_t opening_ = 0;
+  std::uint64_t shownOpening_ = 0;
+  std::uint64_t listOpening_ = 0;
 
   // The Records window reads through a handler of its own, which reports as
   // the form's does but takes the end of the file as the end of the list.
   std::unique_ptr<StatusHandler> scanHandler_;
   // A window of its own, closed and destroyed with this one.
   std::unique_ptr<RecordListWindow> list_;
+  std::unique_ptr<FindingsWindow> checkWindow_;
+  std::unique_ptr<FindingsWindow> importProblems_;
   std::unique_ptr<TextPrompt> prompt_;
   QString findText_;
 

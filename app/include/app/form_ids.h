@@ -29,4 +29,7 @@ inline constexpr int FileClose = 101;
 inline constexpr int RecordsList = 24401;
 inline constexpr int RecordsFind = 24402;
 inline constexpr int RecordsDelete = 24403;
+inline constexpr int RecordsExport = 24404;
+inline constexpr int RecordsImport = 24405;
+inline constexpr int RecordsCheck = 24406;
 }  // namespace MenuId

@@ -1,29 +1,35 @@
 // RecordListWindow: the "Records" window beside the editor's main window: a
 // table of number and name for every record of the open file, narrowed as
-// the user types into its filter field. Enter or a double click asks the
-// main window to load the row's record; Esc closes it, and it closes with
-// the main window. It shows what the main window gives it, and asks for a
-// fresh reading each time it is activated.
+// the user types into its filter field, with the row of the record the form
+// shows marked. Enter or a double click asks the main window to load the
+// row's record; Esc closes it, and it closes with the main window. It shows
+// what the main window gives it, asks for a fresh reading each time it is
+// activated, and holds no rows while hidden.
 #pragma once
 
-#include <QWidget>
 #include <optional>
 #include <vector>
 
 #include "app/record_scan.h"
+#include "app/tool_window.h"
 
 class QLineEdit;
 class QTableView;
 class RecordListModel;
 
-class RecordListWindow : public QWidget {
+class RecordListWindow : public ToolWindow {
   Q_OBJECT
 
  public:
   explicit RecordListWindow(QWidget* owner);
 
-  // Shows these records, keeping the filter and the current number.
+  // Shows these records, keeping the filter and the current number (the
+  // one current when the window was hidden, too).
   void ShowRecords(std::vector<ScannedRecord> records);
+  // For another file: an empty filter and no current number.
+  void StartAfresh();
+  // Marks the row of this number; none marks no row.
+  void MarkShown(std::optional<std::int16_t> number);
   // Shows the window, raised and active, with the records just given: the
   // activation that comes with it asks for no second reading.
   void ShowFresh();
@@ -41,6 +47,7 @@ class RecordListWindow : public QWidget {
  protected:
   bool event(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
 
  private:
   void LoadCurrent();
@@ -50,4 +57,5 @@ class RecordListWindow : public QWidget {
   QTableView* table_ = nullptr;
   RecordListModel* model_ = nullptr;
   bool fresh_ = false;
+  std::optional<std::int16_t> currentWhenHidden_;
 };

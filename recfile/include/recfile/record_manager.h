@@ -30,6 +30,10 @@ struct RecordManager {
   // Whether output names the file at path or one of the files the record
   // manager keeps beside it, through any link.
   std::function<bool(const std::string& output, const std::string& path)> IsFileOrItsSideFile;
+  // What lies beside the file at path that keeps a write or a create from
+  // going on, which and whose ("F.ERR-wal of user nobody is in the way");
+  // empty when nothing does. Added to the report of a refused write.
+  std::function<std::string(const std::string& path)> WhatIsInTheWay;
   // The change count of the file open in positionBlock, with
   // RecmanChangeCount's contract (recman/btrcall.h): the same number for as
   // long as no one has committed a change to its records.
@@ -37,7 +41,8 @@ struct RecordManager {
 };
 
 // Installs the program's record manager; members left empty keep the ones
-// installed before. Scopes in force keep their replacements.
+// installed before. Scopes in force keep their replacements. The status
+// handling's notes on refused writes come from it from then on.
 void InstallRecordManager(RecordManager manager);
 
 // The installed record manager's calls, as the layer and the core make them.
@@ -47,6 +52,7 @@ std::int16_t CallRecordManager(std::uint16_t operation, void* positionBlock, voi
 std::int16_t VerifyStorage(const std::string& path, std::string& report);
 bool MayWriteFile(const std::string& path);
 bool IsFileOrItsSideFile(const std::string& output, const std::string& path);
+std::string WhatIsInTheWay(const std::string& path);
 std::int16_t FileChangeCount(const void* positionBlock, std::uint64_t& count);
 
 // Replaces the record manager for its lifetime, over whatever is installed;

@@ -1,7 +1,6 @@
-#include "output.h"
+#include "errorfile/output.h"
 
 #include <fcntl.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,23 +10,13 @@
 #include <filesystem>
 #include <vector>
 
-#include "say.h"
+#include "status/user_name.h"
 
 namespace {
 
 std::string FolderOf(const std::string& path) {
   const std::filesystem::path target(path);
   return target.has_parent_path() ? target.parent_path().string() : std::string(".");
-}
-
-std::string UserName(uid_t user) {
-  const long suggested = sysconf(_SC_GETPW_R_SIZE_MAX);
-  std::vector<char> buffer(suggested > 0 ? static_cast<std::size_t>(suggested) : 16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found) == 0 && found != nullptr)
-    return found->pw_name;
-  return std::to_string(user);
 }
 
 // A link that anyone else could have laid in a folder others may write is
@@ -42,7 +31,8 @@ bool MayFollow(const struct stat& link, const std::string& folder) {
 
 }  // namespace
 
-Output::Output(std::string path) : path_(std::move(path)) {
+Output::Output(std::string path, Report report)
+    : path_(std::move(path)), report_(std::move(report)) {
   buffer_.reserve(BufferSize);
   if (path_ == "-") {
     fd_ = STDOUT_FILENO;
@@ -59,7 +49,7 @@ Output::~Output() {
 
 bool Output::Refuse(const std::string& why) {
   failed_ = true;
-  Say("the output " + path_ + " " + why + "; nothing was written");
+  report_("the output " + path_ + " " + why + "; nothing was written");
   return false;
 }
 
@@ -101,9 +91,9 @@ bool Output::OpenTemporary() {
     // Owner first: a change of owner clears the set-id bits the mode then
     // gives back. A user who may not give the file away keeps what group he
     // may.
-    if (fchown(fd_, old.st_uid, old.st_gid) != 0) {
-      // A cast to void does not quiet the fortified fchown's warning.
-      [[maybe_unused]] const int grouped = fchown(fd_, static_cast<uid_t>(-1), old.st_gid);
+    if (fchown(fd_, old.st_uid, old.st_gid) != 0 &&
+        fchown(fd_, static_cast<uid_t>(-1), old.st_gid) != 0) {
+      // Neither: the new file stays his own, with his group.
     }
     fchmod(fd_, old.st_mode & 07777);
   } else {
@@ -169,8 +159,8 @@ void Output::Flush() {
 void Output::Fail(int error) {
   if (failed_) return;
   failed_ = true;
-  Say("cannot write " + (path_ == "-" ? std::string("standard output") : path_) + ": " +
-      std::strerror(error));
+  report_("cannot write " + (path_ == "-" ? std::string("standard output") : path_) + ": " +
+          std::strerror(error));
 }
 
 bool Output::Finish() {

@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <optional>
 
+#include "errorfile/error_file.h"
 #include "errorfile/message.h"
-#include "tool/tool_file.h"
 
 // One read snapshot of every file read while it lives, begun through file.
 class ReadSnapshot {
  public:
-  explicit ReadSnapshot(ToolFile& file) : file_(file), begun_(file.BeginReadTransaction()) {}
+  explicit ReadSnapshot(ErrorFile& file) : file_(file), begun_(file.BeginReadTransaction()) {}
   ~ReadSnapshot() {
     if (begun_) file_.EndTransaction();
   }
@@ -23,7 +23,7 @@ class ReadSnapshot {
   bool Begun() const { return begun_; }
 
  private:
-  ToolFile& file_;
+  ErrorFile& file_;
   bool begun_;
 };
 
@@ -31,7 +31,7 @@ class ReadSnapshot {
 class RecordStream {
  public:
   // Over file, open, which must outlive the stream.
-  explicit RecordStream(ToolFile& file) : file_(file) {}
+  explicit RecordStream(ErrorFile& file) : file_(file) {}
   RecordStream(const RecordStream&) = delete;
   RecordStream& operator=(const RecordStream&) = delete;
 
@@ -45,7 +45,7 @@ class RecordStream {
   bool Succeeded() const { return !failed_; }
 
  private:
-  ToolFile& file_;
+  ErrorFile& file_;
   bool started_ = false;
   bool done_ = false;
   bool failed_ = false;

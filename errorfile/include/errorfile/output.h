@@ -8,17 +8,23 @@
 // or writable by the group or by anyone) and belongs to neither the user,
 // root nor the folder's owner: then nothing is written (the rule the kernel
 // keeps with protected_symlinks, and for group folders too). Every write
-// and the final flush are checked; the first failure is reported on
-// standard error, once.
+// and the final flush are checked; the first failure is reported, once, to
+// the function the owner gives: errfile says it on standard error, the
+// editor shows it in a box.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
 class Output {
  public:
+  // Hears the first failure as one line: "cannot write PATH: REASON", or
+  // "the output PATH is ...; nothing was written" for a link refused.
+  using Report = std::function<void(const std::string& failure)>;
+
   // "-" is standard output.
-  explicit Output(std::string path = "-");
+  Output(std::string path, Report report);
   ~Output();  // a file not finished is removed
   Output(const Output&) = delete;
   Output& operator=(const Output&) = delete;
@@ -51,6 +57,7 @@ class Output {
 
   std::string path_;    // as given, for the messages
   std::string target_;  // what is written or replaced
+  Report report_;
   std::string temporary_;
   int fd_ = -1;
   bool straight_ = false;  // a device or a FIFO, written in place

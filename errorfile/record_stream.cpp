@@ -1,4 +1,4 @@
-#include "record_stream.h"
+#include "errorfile/record_stream.h"
 
 #include "errorfile/record_rules.h"
 
