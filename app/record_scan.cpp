@@ -6,14 +6,14 @@
 bool ScanRecords(const std::string& path, StatusHandler& handler,
                  std::vector<ScannedRecord>& records) {
   records.clear();
-  return ScanErrorFile(path, handler, [&records](const ErrorRecord& record) {
+  return ScanErrorFile(path, handler, [&records](const ErrorRecordView& record) {
     ScannedRecord& scanned = records.emplace_back();
     scanned.Number = record.Number;
     scanned.Folded.reserve(record.Name.size() + 1 + record.Text.size());
     AppendFolded(scanned.Folded, record.Name);
     scanned.Folded += '\n';
     AppendFolded(scanned.Folded, record.Text);
-    scanned.Name = record.Name;
+    scanned.Name.assign(record.Name);
     return true;
   });
 }

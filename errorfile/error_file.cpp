@@ -94,6 +94,11 @@ bool ErrorFile::First() {
   return Step(BTR_OP_GET_FIRST);
 }
 
+bool ErrorFile::After(std::int16_t number) {
+  file_->BuildKey({ValueBytes(number)});
+  return Step(BTR_OP_GET_GREATER);
+}
+
 bool ErrorFile::Next() {
   return Step(BTR_OP_GET_NEXT);
 }

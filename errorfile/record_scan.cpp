@@ -3,7 +3,7 @@
 #include "errorfile/error_file.h"
 
 bool ScanErrorFile(const std::string& path, StatusHandler& handler,
-                   const std::function<bool(const ErrorRecord&)>& visit) {
+                   const std::function<bool(const ErrorRecordView&)>& visit) {
   ErrorFile file(path, handler);
-  return file.Open(true) && file.ForEachRecord(visit) == BTR_SUCCESS;
+  return file.Open(true) && file.ForEachView(visit) == BTR_SUCCESS;
 }

@@ -68,8 +68,10 @@ class ErrorFile {
   // reporting off: nothing is reported or waited for, and a failure counts
   // as absent. Leaves no current record (the position stays).
   bool Exists(std::int16_t number);
-  // The first, next and previous records; false at the ends too (AtEnd).
+  // The first, next and previous records, and the first after number;
+  // false at the ends too (AtEnd).
   bool First();
+  bool After(std::int16_t number);
   bool Next();
   bool Previous();
   // Key-only steps, which leave no current record: the first number at or
