@@ -15,12 +15,15 @@
 #include "app/name_edit.h"
 #include "app/number_edit.h"
 #include "app/record_list_window.h"
+
 #include "app/tab_edit.h"
 #include "errorfile/error_record.h"
 #include "file_characters.h"
 #include "form_button.h"
 #include "platform/platform.h"
 #include "recfile/record_file.h"
+#include "record_list_reading.h"
+#include "record_rows.h"
 #include "status/status_handler.h"
 
 namespace {
@@ -69,6 +72,8 @@ EditorWindow::EditorWindow(const QString& caption, std::unique_ptr<FileChooser> 
 EditorWindow::~EditorWindow() {
   // The base's destruction moves the focus, when this part is gone.
   disconnect(focusTracking_);
+  // Its file and the handler it reads through go next.
+  listReading_.reset();
   DiscardFile();
   list_.reset();
   checkWindow_.reset();

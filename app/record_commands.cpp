@@ -100,14 +100,17 @@ void EditorWindow::SaveCommand() {
   }
 
   const ErrorRecord values{*number, *name, *text};
+  const std::optional<std::uint64_t> before = records.ChangeCount();
   const bool written = isNewRecord_ ? records.Insert(values) : records.Update(values);
   if (!written) {
     // The write failed: what the user typed stays, to be saved again.
     isNewRecord_ = wasNewRecord;
     return;
   }
+  // As stored: the buffer holds the bytes written.
+  const ErrorRecordView stored = ErrorRecordView::Of(records.Raw());
+  ListTakesWrite(before, &stored, stored.Number);
   ResetForm();
-  RefreshList();
 }
 
 void EditorWindow::StepCommand(bool forward) {

@@ -7,16 +7,71 @@
 #include "file_characters.h"
 #include "record_search.h"
 
-void RecordListModel::SetRecords(std::vector<ScannedRecord> records) {
+void RecordListModel::SetRows(RecordRows rows) {
   beginResetModel();
-  records_ = std::move(records);
-  // Assigned, not cleared: an empty list gives its memory back.
-  haystacks_ = std::vector<std::string>();
-  haystacks_.reserve(records_.size());
-  for (const ScannedRecord& record : records_)
-    haystacks_.push_back(NumberToText(record.Number) + '\n' + record.Folded);
+  records_ = std::move(rows);
   ApplyFilter();
   endResetModel();
+}
+
+void RecordListModel::AddRows(const RecordRows& rows) {
+  const std::size_t first = records_.Size();
+  records_.Append(rows);
+  std::vector<int> added;
+  for (std::size_t i = first; i < records_.Size(); ++i) {
+    if (Passes(i)) added.push_back(static_cast<int>(i));
+  }
+  if (added.empty()) return;
+  const int at = static_cast<int>(shown_.size());
+  beginInsertRows({}, at, at + static_cast<int>(added.size()) - 1);
+  shown_.insert(shown_.end(), added.begin(), added.end());
+  endInsertRows();
+}
+
+void RecordListModel::Put(const ErrorRecordView& record) {
+  const std::size_t i = records_.LowerBound(record.Number);
+  const std::size_t place = ShownPlace(i);
+  const int row = static_cast<int>(place);
+  if (records_.Holds(i, record.Number)) {
+    const bool wasShown = place < shown_.size() && shown_[place] == static_cast<int>(i);
+    records_.Replace(i, record);
+    const bool nowShown = Passes(i);
+    if (wasShown && nowShown) {
+      emit dataChanged(index(row, 0), index(row, 1));
+    } else if (wasShown) {
+      beginRemoveRows({}, row, row);
+      shown_.erase(shown_.begin() + row);
+      endRemoveRows();
+    } else if (nowShown) {
+      beginInsertRows({}, row, row);
+      shown_.insert(shown_.begin() + row, static_cast<int>(i));
+      endInsertRows();
+    }
+    return;
+  }
+  records_.Insert(i, record);
+  // The records after it moved one on; the rows that show them did not.
+  for (std::size_t p = place; p < shown_.size(); ++p)
+    ++shown_[p];
+  if (!Passes(i)) return;
+  beginInsertRows({}, row, row);
+  shown_.insert(shown_.begin() + row, static_cast<int>(i));
+  endInsertRows();
+}
+
+void RecordListModel::Remove(std::int16_t number) {
+  const std::size_t i = records_.LowerBound(number);
+  if (!records_.Holds(i, number)) return;
+  std::size_t place = ShownPlace(i);
+  const bool shown = place < shown_.size() && shown_[place] == static_cast<int>(i);
+  if (shown) {
+    beginRemoveRows({}, static_cast<int>(place), static_cast<int>(place));
+    shown_.erase(shown_.begin() + static_cast<std::ptrdiff_t>(place));
+  }
+  records_.Erase(i);
+  for (std::size_t p = place; p < shown_.size(); ++p)
+    --shown_[p];
+  if (shown) endRemoveRows();
 }
 
 void RecordListModel::SetFilter(const QString& typed) {
@@ -37,28 +92,34 @@ void RecordListModel::SetMarked(std::optional<std::int16_t> number) {
   }
 }
 
+bool RecordListModel::Passes(std::size_t record) const {
+  // A word with a character no file holds matches nothing.
+  return words_ && HoldsEveryWord(records_.Haystack(record), *words_);
+}
+
 void RecordListModel::ApplyFilter() {
   shown_ = std::vector<int>();
-  // A word with a character no file holds matches nothing.
-  if (!words_) return;
-  for (std::size_t i = 0; i < records_.size(); ++i) {
-    if (HoldsEveryWord(haystacks_[i], *words_)) shown_.push_back(static_cast<int>(i));
+  for (std::size_t i = 0; i < records_.Size(); ++i) {
+    if (Passes(i)) shown_.push_back(static_cast<int>(i));
   }
+}
+
+std::size_t RecordListModel::ShownPlace(std::size_t record) const {
+  return static_cast<std::size_t>(
+      std::lower_bound(shown_.begin(), shown_.end(), static_cast<int>(record)) - shown_.begin());
 }
 
 std::optional<std::int16_t> RecordListModel::NumberAt(int row) const {
   if (row < 0 || row >= static_cast<int>(shown_.size())) return std::nullopt;
-  return records_[static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)])].Number;
+  return records_.Number(static_cast<std::size_t>(shown_[static_cast<std::size_t>(row)]));
 }
 
 std::optional<int> RecordListModel::RowOf(std::int16_t number) const {
-  // Rows are in number order.
-  const auto found = std::lower_bound(shown_.begin(), shown_.end(), number, [this](int i, auto n) {
-    return records_[static_cast<std::size_t>(i)].Number < n;
-  });
-  if (found == shown_.end() || records_[static_cast<std::size_t>(*found)].Number != number)
-    return std::nullopt;
-  return static_cast<int>(found - shown_.begin());
+  const std::size_t i = records_.LowerBound(number);
+  if (!records_.Holds(i, number)) return std::nullopt;
+  const std::size_t place = ShownPlace(i);
+  if (place == shown_.size() || shown_[place] != static_cast<int>(i)) return std::nullopt;
+  return static_cast<int>(place);
 }
 
 int RecordListModel::rowCount(const QModelIndex& parent) const {
@@ -71,13 +132,13 @@ int RecordListModel::columnCount(const QModelIndex& parent) const {
 
 QVariant RecordListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid() || index.row() >= static_cast<int>(shown_.size())) return {};
-  const ScannedRecord& record =
-      records_[static_cast<std::size_t>(shown_[static_cast<std::size_t>(index.row())])];
+  const auto record = static_cast<std::size_t>(shown_[static_cast<std::size_t>(index.row())]);
+  const std::int16_t number = records_.Number(record);
   if (role == Qt::DisplayRole) {
-    if (index.column() == 0) return QString::fromStdString(NumberToText(record.Number));
-    return FromFileBytes(record.Name);
+    if (index.column() == 0) return QString::fromStdString(NumberToText(number));
+    return FromFileBytes(records_.Name(record));
   }
-  if (marked_ == record.Number) {
+  if (marked_ == number) {
     if (role == Qt::FontRole) {
       QFont bold;
       bold.setBold(true);

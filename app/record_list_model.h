@@ -1,7 +1,8 @@
 // The rows of the Records window: number and name of every record, in
 // number order, narrowed by a filter of words that must all stand in the
 // number, the name or the text; the row of one number marked (bold, and
-// described so to a screen reader).
+// described so to a screen reader). Rows come in as the file is read, and
+// one record at a time as the form saves or deletes it.
 #pragma once
 
 #include <QAbstractTableModel>
@@ -9,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "app/record_scan.h"
+#include "record_rows.h"
 
 class RecordListModel : public QAbstractTableModel {
   Q_OBJECT
@@ -17,8 +18,14 @@ class RecordListModel : public QAbstractTableModel {
  public:
   using QAbstractTableModel::QAbstractTableModel;
 
-  // Replaces every record; the filter stays.
-  void SetRecords(std::vector<ScannedRecord> records);
+  // Replaces every row; the filter stays.
+  void SetRows(RecordRows rows);
+  // Adds rows whose numbers are above every number shown.
+  void AddRows(const RecordRows& rows);
+  // The record as it now stands in the file, in place of its row or as a
+  // new one; a record gone from the file.
+  void Put(const ErrorRecordView& record);
+  void Remove(std::int16_t number);
   void SetFilter(const QString& typed);
   void SetMarked(std::optional<std::int16_t> number);
 
@@ -33,12 +40,12 @@ class RecordListModel : public QAbstractTableModel {
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
  private:
+  bool Passes(std::size_t record) const;
   void ApplyFilter();
+  // Where in shown_ the record at index stands, or would.
+  std::size_t ShownPlace(std::size_t record) const;
 
-  std::vector<ScannedRecord> records_;
-  // The number's text, then the folded name and text: what a filter word
-  // may stand in.
-  std::vector<std::string> haystacks_;
+  RecordRows records_;
   std::optional<std::vector<std::string>> words_ = std::vector<std::string>{};
   std::vector<int> shown_;  // indexes into records_
   std::optional<std::int16_t> marked_;

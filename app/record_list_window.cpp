@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "record_list_model.h"
+#include "record_rows.h"
 
 namespace {
 
@@ -58,12 +59,38 @@ RecordListWindow::RecordListWindow(QWidget* owner) : ToolWindow(owner, QStringLi
   resize(330, 470);
 }
 
-void RecordListWindow::ShowRecords(std::vector<ScannedRecord> records) {
+void RecordListWindow::SetRows(RecordRows rows) {
   std::optional<std::int16_t> current = CurrentNumber();
   if (!current) current = currentWhenHidden_;
   currentWhenHidden_.reset();
-  model_->SetRecords(std::move(records));
+  wanted_.reset();
+  model_->SetRows(std::move(rows));
   SelectNumber(current);
+}
+
+void RecordListWindow::ClearRows() {
+  wanted_ = CurrentNumber();
+  if (!wanted_) wanted_ = currentWhenHidden_;
+  currentWhenHidden_.reset();
+  model_->SetRows({});
+}
+
+void RecordListWindow::AddRows(const RecordRows& rows) {
+  model_->AddRows(rows);
+  if (wanted_ && model_->RowOf(*wanted_)) {
+    SelectNumber(wanted_);
+    wanted_.reset();
+  } else if (!table_->currentIndex().isValid()) {
+    SelectNumber(std::nullopt);
+  }
+}
+
+void RecordListWindow::PutRecord(const ErrorRecordView& record) {
+  model_->Put(record);
+}
+
+void RecordListWindow::RemoveRecord(std::int16_t number) {
+  model_->Remove(number);
 }
 
 void RecordListWindow::StartAfresh() {
@@ -81,7 +108,9 @@ void RecordListWindow::hideEvent(QHideEvent* event) {
   if (event->spontaneous()) return;
   // 65,536 rows hold some 20 MB that a closed list has no use for.
   if (const std::optional<std::int16_t> current = CurrentNumber()) currentWhenHidden_ = current;
-  model_->SetRecords({});
+  wanted_.reset();
+  model_->SetRows({});
+  emit RowsDropped();
   // Freed, the memory would stay with the process.
   malloc_trim(0);
 }

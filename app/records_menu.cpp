@@ -2,6 +2,8 @@
 // file through the record file layer, with the busy retry and the reports
 // of every other command.
 #include <algorithm>
+#include <limits>
+
 #include <vector>
 
 #include "app/editor_window.h"
@@ -11,6 +13,8 @@
 #include "errorfile/number_text.h"
 #include "file_characters.h"
 #include "platform/platform.h"
+#include "record_list_reading.h"
+#include "record_rows.h"
 #include "record_search.h"
 
 void EditorWindow::SetTextPrompt(std::unique_ptr<TextPrompt> prompt) {
@@ -32,24 +36,93 @@ void EditorWindow::ListCommand() {
     connect(list_.get(), &RecordListWindow::LoadRequested, this,
             [this](std::int16_t number) { LoadFromList(number); });
     connect(list_.get(), &RecordListWindow::RefreshRequested, this, [this] { RefreshList(); });
+    // Hidden, it holds no rows: none come in either.
+    connect(list_.get(), &RecordListWindow::RowsDropped, this, [this] {
+      listReading_.reset();
+      listPending_.reset();
+      listSeen_.reset();
+    });
   }
   if (listOpening_ != opening_) {
     list_->StartAfresh();
     listOpening_ = opening_;
   }
-  std::vector<ScannedRecord> records;
-  if (!Scan(records)) return;
-  list_->ShowRecords(std::move(records));
+  // Shown and what the file holds, it is only raised.
+  if (!list_->isVisible() || !ListIsCurrent()) ReadList(false);
   list_->MarkShown(ShownRecordOfTheFile());
   list_->ShowFresh();
 }
 
+bool EditorWindow::ListBeingRead() const {
+  return listReading_ && !listReading_->Done();
+}
+
+bool EditorWindow::ListIsCurrent() const {
+  return listSeen_ && file_ && ErrorFile(*file_).ChangeCount() == listSeen_;
+}
+
+void EditorWindow::ReadList(bool replacing) {
+  listSeen_ = ErrorFile(*file_).ChangeCount();
+  listPending_ = replacing ? std::make_unique<RecordRows>() : nullptr;
+  if (!replacing) list_->ClearRows();
+  listReading_ = std::make_unique<RecordListReading>(
+      fileNameBuffer_, *scanHandler_,
+      [this](const RecordRows& part) {
+        if (listPending_)
+          listPending_->Append(part);
+        else
+          list_->AddRows(part);
+      },
+      [this](bool whole) {
+        if (!whole) {
+          // Reported by then; the list keeps what it showed, and reads anew
+          // when next asked.
+          listSeen_.reset();
+        } else if (listPending_) {
+          list_->SetRows(std::move(*listPending_));
+        }
+        listPending_.reset();
+      });
+  listReading_->Start();
+}
+
 void EditorWindow::RefreshList() {
   if (!list_ || !list_->isVisible()) return;
-  std::vector<ScannedRecord> records;
-  // A failed reading has been reported; the list keeps what it showed.
-  if (fileOpen_ && !Scan(records)) return;
-  list_->ShowRecords(std::move(records));
+  if (!fileOpen_) {
+    listReading_.reset();
+    listPending_.reset();
+    listSeen_.reset();
+    list_->SetRows({});
+    return;
+  }
+  // Records another program added or changed since come in; nothing else
+  // would have changed what it shows.
+  if (!ListIsCurrent()) ReadList(true);
+}
+
+void EditorWindow::ListTakesWrite(std::optional<std::uint64_t> before,
+                                  const ErrorRecordView* written, std::int16_t number) {
+  if (!list_ || !list_->isVisible()) return;
+  // A reading under way reads what lies after its last record as it is now.
+  const std::optional<std::int16_t> reached =
+      ListBeingRead() ? listReading_->LastRead()
+                      : std::optional<std::int16_t>(std::numeric_limits<std::int16_t>::max());
+  const bool readAlready = reached && number <= *reached;
+  // The rows shown until the reading's replace them show it at once too.
+  if (listPending_ || readAlready) {
+    if (written != nullptr)
+      list_->PutRecord(*written);
+    else
+      list_->RemoveRecord(number);
+  }
+  if (listPending_ && readAlready) {
+    if (written != nullptr)
+      listPending_->Put(*written);
+    else
+      listPending_->Remove(number);
+  }
+  // Counted as read only when nothing else came before it unseen.
+  if (before && before == listSeen_) listSeen_ = ErrorFile(*file_).ChangeCount();
 }
 
 void EditorWindow::LoadFromList(std::int16_t number) {
@@ -110,7 +183,9 @@ void EditorWindow::DeleteCommand() {
   if (platform::MessageBox(this, question, "Delete Record",
                            platform::MB_YESNO | platform::MB_ICONQUESTION) != platform::IDYES)
     return;
-  if (!ErrorFile(*file_).Delete()) return;
+  ErrorFile records(*file_);
+  const std::optional<std::uint64_t> before = records.ChangeCount();
+  if (!records.Delete()) return;
+  ListTakesWrite(before, nullptr, *shown);
   ResetForm();
-  RefreshList();
 }

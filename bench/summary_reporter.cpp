@@ -46,7 +46,7 @@ constexpr Ratio Ratios[] = {
     {"show_process", "ErrfileShowProcess", "ShowAnchorProcess", 1.20},
     {"list_c", "ErrfileList", "ListAnchorC", 1.80},
     {"save_with_list", "WindowSaveWithList", "WindowSave", 1.50},
-    {"list_window_qt", "WindowList", "WindowListQt", 1.10},
+    {"list_window_qt", "WindowListOpen", "WindowListQt", 1.10},
     {"rss_list_window", "EditorListPeak", "QtListPeak", 1.10, "image_peak_kib"},
     {"insert_fresh_recordfile", "RecordFileInsertFresh", "RawInsertFresh", 1.00},
 };

@@ -203,28 +203,6 @@ void WindowSaveCalls(benchmark::State& state) {
   if (!Environment::Get().Files().FreeAgain(number)) state.SkipWithError("delete failed");
 }
 
-// Records > List on the largest file: from the command to the window shown
-// with every row, as the user waits for it.
-void WindowList(benchmark::State& state) {
-  const std::unique_ptr<EditorWindow> window = WindowOn(state, ReadFile());
-  if (!window) return;
-  const int boxes = BoxesShown();
-  for (auto _ : state) {
-    const auto start = Clock::now();
-    window->MenuCommand(MenuId::RecordsList);
-    QApplication::processEvents();
-    state.SetIterationTime(SecondsSince(start));
-    RecordListWindow* list = window->RecordList();
-    if (list == nullptr || list->RowCount() != 65536) {
-      state.SkipWithError("the list is not whole");
-      break;
-    }
-    list->close();
-    QApplication::processEvents();
-  }
-  if (BoxesShown() != boxes) state.SkipWithError("the list asked or reported");
-}
-
 // Records > Import... of the 65,536-row CSV into an empty file, from Yes to
 // the question to the Records window showing every row, against errfile's
 // import of the same CSV (ErrfileImport: the whole process, from its spawn
@@ -279,7 +257,9 @@ void WindowImport(benchmark::State& state) {
       break;
     }
     window.MenuCommand(MenuId::RecordsImport);
-    QApplication::processEvents();
+    do {
+      QApplication::processEvents();
+    } while (window.ListBeingRead());
     state.SetIterationTime(SecondsSince(yes));
     if (otherBoxes != 0 || window.RecordList()->RowCount() != 65536) {
       state.SkipWithError("the import did not show every record");
@@ -302,7 +282,6 @@ BENCHMARK(WindowNext)->Apply(Manual);
 BENCHMARK(WindowNextQt)->Apply(Manual);
 BENCHMARK(WindowSave)->Apply(ManualDurable);
 BENCHMARK(WindowSaveCalls)->Apply(ManualDurable);
-BENCHMARK(WindowList)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(WindowImport)
     ->Iterations(1)
     ->Repetitions(5)

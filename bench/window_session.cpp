@@ -88,7 +88,9 @@ void TimedSaves(benchmark::State& state, bool withList) {
     if (!window) return;
     if (withList) {
       window->MenuCommand(MenuId::RecordsList);
-      QApplication::processEvents();
+      do {
+        QApplication::processEvents();
+      } while (window->ListBeingRead());
       if (window->RecordList() == nullptr || !window->RecordList()->isVisible()) {
         CannotRun(state, "the Records window did not show");
         return;

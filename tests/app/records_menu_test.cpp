@@ -12,6 +12,7 @@
 #include "app/record_list_window.h"
 #include "app/tab_edit.h"
 #include "app/text_prompt.h"
+#include "recfile/record_manager.h"
 #include "recman/btrcall.h"
 #include "tests/app/file_records.h"
 #include "tests/app/window_fixture.h"
@@ -356,6 +357,121 @@ TEST_F(RecordsMenu, TheListMarksTheRecordTheFormShows) {
   EXPECT_EQ(marked(), std::vector<std::int16_t>{12});
   Click(C::ClearButton);
   EXPECT_TRUE(marked().empty());
+}
+
+// The reads that step through a file, as the record manager is asked for
+// them while a scope lives: what a reading of the whole list costs.
+class CountedSteps {
+ public:
+  CountedSteps() { steps = 0; }
+  static inline int steps = 0;
+
+ private:
+  static std::int16_t Counted(std::uint16_t operation, void* block, void* data,
+                              std::uint16_t* length, void* key, std::uint8_t keyLength,
+                              std::int8_t keyNumber) {
+    if (operation == BTR_OP_GET_NEXT || operation == BTR_OP_GET_FIRST ||
+        operation == BTR_OP_GET_GREATER)
+      ++steps;
+    return BTRCALL(operation, block, data, length, key, keyLength, keyNumber);
+  }
+  ScopedRecordManager scope_{&Counted};
+};
+
+// A Save or a Delete with the window open changes the one row it wrote, as
+// the filter shows it, and reads no other record.
+TEST_F(RecordsMenu, ASaveOrADeleteChangesItsRowAndReadsNoOtherRecord) {
+  OpenFileOfRecords();
+  RecordListWindow& list = OpenList();
+  const CountedSteps counted;
+  Store("7", "Seven");
+  EXPECT_EQ(Rows(list), (std::vector<std::int16_t>{3, 7, 10, 12, 400}));
+  platform_.Answer(platform::IDYES);  // over 10
+  Store("10", "Disk overflow");
+  EXPECT_EQ(list.Table()->model()->index(2, 1).data().toString(), "Disk overflow");
+
+  list.FilterField()->setText(QStringLiteral("disk"));
+  EXPECT_EQ(Rows(list), std::vector<std::int16_t>{10});
+  Store("8", "Disk again");  // comes in, as the filter takes it
+  EXPECT_EQ(Rows(list), (std::vector<std::int16_t>{8, 10}));
+  platform_.Answer(platform::IDYES);
+  Store("10", "Full");  // goes, as it no longer does
+  EXPECT_EQ(Rows(list), std::vector<std::int16_t>{8});
+  list.FilterField()->clear();
+  Window().NumberField()->setText(QStringLiteral("12"));
+  Click(C::LoadButton);
+  platform_.Answer(platform::IDYES);
+  Window().MenuItem(MenuId::RecordsDelete)->trigger();
+  EXPECT_EQ(Rows(list), (std::vector<std::int16_t>{3, 7, 8, 10, 400}));
+  EXPECT_EQ(CountedSteps::steps, 0);
+  EXPECT_EQ(platform_.Boxes().size(), 3u) << "two overwrite questions and the delete's";
+}
+
+// Activated again, the window reads the file again only when someone has
+// committed a change to it since it read it.
+TEST_F(RecordsMenu, ActivatedTheListReadsAgainOnlyAfterAnotherProgramsChange) {
+  OpenFileOfRecords();
+  RecordListWindow& list = OpenList();
+  Store("7", "Seven");
+  const auto activate = [&] {
+    // Later than the activation that came with the showing.
+    QTest::qWait(600);
+    QApplication::setActiveWindow(&Window());
+    QApplication::setActiveWindow(&list);
+    ASSERT_EQ(QApplication::activeWindow(), &list);
+    while (Window().ListBeingRead())
+      QApplication::processEvents();
+  };
+  {
+    const CountedSteps counted;
+    activate();
+    EXPECT_EQ(CountedSteps::steps, 0) << "nothing changed but the window's own save";
+  }
+  const testsupport::ProgramResult added = testsupport::RunProgram(
+      {testsupport::BuiltProgram("errfile"), "set", path_, "99", "--name", "Added"});
+  ASSERT_EQ(added.exitStatus, 0) << added.err;
+  {
+    const CountedSteps counted;
+    activate();
+    EXPECT_GT(CountedSteps::steps, 0);
+  }
+  EXPECT_EQ(Rows(list), (std::vector<std::int16_t>{3, 7, 10, 12, 99, 400}));
+  const CountedSteps counted;
+  activate();
+  EXPECT_EQ(CountedSteps::steps, 0);
+}
+
+// A long file shows its first rows at once and the rest as they are read;
+// what the form saves meanwhile is shown once, where it belongs.
+TEST_F(RecordsMenu, TheListShowsItsFirstRowsAtOnceAndTheRestAsTheyCome) {
+  ASSERT_EQ(testsupport::CreateErrorFile(path_), BTR_SUCCESS);
+  {
+    testsupport::EngineFile file;
+    ASSERT_EQ(file.Open(path_), BTR_SUCCESS);
+    ASSERT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_BEGIN_TRANSACTION), BTR_SUCCESS);
+    for (std::int16_t n = 0; n < 6000; n += 2)
+      ASSERT_EQ(file.Insert(n, "Record " + std::to_string(n)), BTR_SUCCESS);
+    ASSERT_EQ(testsupport::EngineFile::TransactionCall(BTR_OP_END_TRANSACTION), BTR_SUCCESS);
+  }
+  chooser_->Answer(path_);
+  Window().MenuItem(MenuId::FileOpen)->trigger();
+  ASSERT_TRUE(Window().FileOpen());
+  RecordListWindow& list = OpenList();
+  ASSERT_TRUE(Window().ListBeingRead());
+  const int first = list.RowCount();
+  EXPECT_GT(first, 0);
+  EXPECT_LT(first, 3000);
+  Store("1", "Read already");
+  Store("5999", "Not read yet");
+  while (Window().ListBeingRead())
+    QApplication::processEvents();
+  std::vector<std::int16_t> expected;
+  for (std::int16_t n = 0; n < 6000; n += 2) {
+    expected.push_back(n);
+    if (n == 0) expected.push_back(1);
+  }
+  expected.push_back(5999);
+  EXPECT_EQ(Rows(list), expected);
 }
 
 }  // namespace

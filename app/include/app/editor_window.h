@@ -31,7 +31,10 @@ class FindingsWindow;
 class NameEdit;
 class NumberEdit;
 class RecordFile;
+class RecordListReading;
 class RecordListWindow;
+class RecordRows;
+struct ErrorRecordView;
 class StatusHandler;
 class TabEdit;
 
@@ -81,6 +84,8 @@ class EditorWindow : public QMainWindow {
   void SetTextPrompt(std::unique_ptr<TextPrompt> prompt);
   // The Records window while it exists; null before the first List.
   RecordListWindow* RecordList() const { return list_.get(); }
+  // Whether the Records window's rows are still coming in.
+  bool ListBeingRead() const;
   // The findings of the last Check, and the problems of the last refused
   // Import, while they exist.
   FindingsWindow* CheckWindow() const { return checkWindow_.get(); }
@@ -147,7 +152,18 @@ class EditorWindow : public QMainWindow {
   // Every record, read through the Records window's handler; false when a
   // call failed (reported by then).
   bool Scan(std::vector<struct ScannedRecord>& records);
+  // Reads the file's records into the Records window: at once in place of
+  // none, or, replacing, in place of those shown once all have come.
+  void ReadList(bool replacing);
+  // Whether the rows shown, or coming in, are what the file holds: no one
+  // has committed a change since they were read.
+  bool ListIsCurrent() const;
   void RefreshList();
+  // After the form's write, which the count before it may have seen: the
+  // Records window shows the record written (or, without one, number gone),
+  // and takes it as read when it had seen all before it.
+  void ListTakesWrite(std::optional<std::uint64_t> before, const ErrorRecordView* written,
+                      std::int16_t number);
   void LoadFromList(std::int16_t number);
   // Opens a file of the command's own at the window's path, so that the
   // form's file keeps its place; a file of another layout is told.
@@ -187,6 +203,12 @@ class EditorWindow : public QMainWindow {
   std::unique_ptr<StatusHandler> scanHandler_;
   // A window of its own, closed and destroyed with this one.
   std::unique_ptr<RecordListWindow> list_;
+  // Its reading under way or last done; when replacing, the rows read so
+  // far. The change count the file had when it began: the rows show what
+  // the file holds while its count stays (none: take them as changed).
+  std::unique_ptr<RecordListReading> listReading_;
+  std::unique_ptr<RecordRows> listPending_;
+  std::optional<std::uint64_t> listSeen_;
   std::unique_ptr<FindingsWindow> checkWindow_;
   std::unique_ptr<FindingsWindow> importProblems_;
   std::unique_ptr<TextPrompt> prompt_;

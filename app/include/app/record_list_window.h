@@ -3,19 +3,21 @@
 // the user types into its filter field, with the row of the record the form
 // shows marked. Enter or a double click asks the main window to load the
 // row's record; Esc closes it, and it closes with the main window. It shows
-// what the main window gives it, asks for a fresh reading each time it is
-// activated, and holds no rows while hidden.
+// what the main window gives it, as it reads the file or writes one record,
+// asks for a fresh reading each time it is activated, and holds no rows
+// while hidden.
 #pragma once
 
+#include <cstdint>
 #include <optional>
-#include <vector>
 
-#include "app/record_scan.h"
 #include "app/tool_window.h"
 
 class QLineEdit;
 class QTableView;
 class RecordListModel;
+class RecordRows;
+struct ErrorRecordView;
 
 class RecordListWindow : public ToolWindow {
   Q_OBJECT
@@ -23,9 +25,16 @@ class RecordListWindow : public ToolWindow {
  public:
   explicit RecordListWindow(QWidget* owner);
 
-  // Shows these records, keeping the filter and the current number (the
-  // one current when the window was hidden, too).
-  void ShowRecords(std::vector<ScannedRecord> records);
+  // Shows these records in place of those shown, keeping the filter and the
+  // current number (the one current when the window was hidden, too).
+  void SetRows(RecordRows rows);
+  // No rows, for a reading whose parts AddRows adds, which shows the current
+  // number once its row has come.
+  void ClearRows();
+  void AddRows(const RecordRows& rows);
+  // One record as the file now holds it, or one it holds no more.
+  void PutRecord(const ErrorRecordView& record);
+  void RemoveRecord(std::int16_t number);
   // For another file: an empty filter and no current number.
   void StartAfresh();
   // Marks the row of this number; none marks no row.
@@ -43,6 +52,8 @@ class RecordListWindow : public ToolWindow {
  signals:
   void LoadRequested(std::int16_t number);
   void RefreshRequested();
+  // Closed or hidden by the program: its rows are gone.
+  void RowsDropped();
 
  protected:
   bool event(QEvent* event) override;
@@ -58,4 +69,6 @@ class RecordListWindow : public ToolWindow {
   RecordListModel* model_ = nullptr;
   bool fresh_ = false;
   std::optional<std::int16_t> currentWhenHidden_;
+  // The number to show current once a reading brings its row.
+  std::optional<std::int16_t> wanted_;
 };
