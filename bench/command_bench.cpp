@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 
 #include "cannot_run.h"
@@ -112,17 +113,18 @@ bool SetsAgree() {
   return ours && anchor;
 }
 
-void Set(benchmark::State& state, bool errfile) {
-  static const bool agree = SetsAgree();
+// One child a run, argvOf(run) its command line, once the two sides have
+// been found to agree; the file is left at rest after each, untimed.
+void TimedRuns(benchmark::State& state, bool agree, const char* disagreement,
+               const std::function<std::vector<std::string>(int run)>& argvOf) {
   if (!agree || !ClosedFile(CommandFile())) {
-    CannotRun(state, "errfile set and the C program did not store the same record");
+    CannotRun(state, disagreement);
     return;
   }
-  const std::string output = Environment::Get().Files().PathOf("set.out");
+  const std::string output = Environment::Get().Files().PathOf("command.out");
   int run = 0;
   for (auto _ : state) {
-    const std::optional<double> seconds = Run(errfile ? ErrfileSet(run) : AnchorSet(run), output);
-    ++run;
+    const std::optional<double> seconds = Run(argvOf(run++), output);
     if (!seconds) {
       state.SkipWithError("the program failed");
       break;
@@ -132,6 +134,12 @@ void Set(benchmark::State& state, bool errfile) {
     LeaveAtRest(CommandFile());
     state.ResumeTiming();
   }
+}
+
+void Set(benchmark::State& state, bool errfile) {
+  static const bool agree = SetsAgree();
+  TimedRuns(state, agree, "errfile set and the C program did not store the same record",
+            errfile ? ErrfileSet : AnchorSet);
 }
 
 void ErrfileSetProcess(benchmark::State& state) {
@@ -161,22 +169,8 @@ bool ShowsAgree() {
 
 void Show(benchmark::State& state, bool errfile) {
   static const bool agree = ShowsAgree();
-  if (!agree || !ClosedFile(CommandFile())) {
-    CannotRun(state, "errfile show and the C program did not print the same bytes");
-    return;
-  }
-  const std::string output = Environment::Get().Files().PathOf("show.out");
-  for (auto _ : state) {
-    const std::optional<double> seconds = Run(errfile ? ErrfileShow() : AnchorShow(), output);
-    if (!seconds) {
-      state.SkipWithError("the program failed");
-      break;
-    }
-    state.SetIterationTime(*seconds);
-    state.PauseTiming();
-    LeaveAtRest(CommandFile());
-    state.ResumeTiming();
-  }
+  TimedRuns(state, agree, "errfile show and the C program did not print the same bytes",
+            [errfile](int) { return errfile ? ErrfileShow() : AnchorShow(); });
 }
 
 void ErrfileShowProcess(benchmark::State& state) {
