@@ -8,10 +8,9 @@ namespace recman {
 
 namespace {
 
-// Whether SQLite may write the file and, where they are missing, make its
-// side files.
+// Whether SQLite may write the file, as this user may, and, where they are
+// missing, make its side files.
 bool MayWriteBeside(const std::string& path, const SideFiles& side) {
-  if (!MayWrite(path)) return false;
   if (side.wal && side.shm && MayWrite(path + "-wal") && MayWrite(path + "-shm")) return true;
   return MayWrite(DirectoryOf(path));
 }
@@ -91,12 +90,18 @@ std::int16_t OpenFiles::Open(const std::string& path, OpenMode mode,
     return BTR_SUCCESS;
   }
 
-  TidyOwnSideFiles(name, access);
+  const bool mayWrite = MayWrite(name);
   SideFiles side;
   InspectSideFiles(name, access, side);
+  // A file at rest has none: most opens have nothing to tidy and look once.
+  if (mayWrite && (side.wal || side.shm)) {
+    TidyOwnSideFiles(name, access);
+    side = SideFiles();
+    InspectSideFiles(name, access, side);
+  }
   if (side.untrustedFrames) return BTR_ACCESS_DENIED;
   auto opened = std::make_shared<OpenFile>();
-  const std::int16_t status = !side.untrusted && MayWriteBeside(name, side)
+  const std::int16_t status = !side.untrusted && mayWrite && MayWriteBeside(name, side)
                                   ? OpenToWrite(name, identity, access, mode, opened->store)
                                   : OpenToRead(name, identity, access, mode, opened->store);
   if (status != BTR_SUCCESS) return status;

@@ -120,7 +120,6 @@ std::int16_t ReaderKind(const std::string& path, const FileAccess& access, Conne
 }
 
 void TidyOwnSideFiles(const std::string& path, const FileAccess& access) {
-  if (!MayWrite(path)) return;
   for (const SideKind kind : {SideKind::Wal, SideKind::Index}) {
     const std::string beside = path + (kind == SideKind::Wal ? "-wal" : "-shm");
     struct stat info {};

@@ -72,6 +72,7 @@ std::int16_t ReaderKind(const std::string& path, const FileAccess& access, Conne
 // is never taken away instead: what they may have written stays untrusted.)
 // His own index made by an earlier build, readable by those who may not
 // write the file, is closed to them.
+// REQUIRES: this user may write path.
 void TidyOwnSideFiles(const std::string& path, const FileAccess& access);
 
 // Makes the WAL beside path, and its index when withIndex (a connection
