@@ -1,5 +1,7 @@
 #include "internal/fresh_wal.h"
 
+#include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -61,43 +63,46 @@ void FreshWal::Opened(const char* path) {
   fresh_ = path != nullptr && Notes().Claim(path, made);
   made_ = fresh_;
   synced_ = false;
+  end_ = extent_ = 0;
   device_ = made.device;
   inode_ = made.inode;
   changed_ = made.changed;
 }
 
-void FreshWal::Writing(int amount, sqlite3_int64 offset) {
-  header_ = false;
+void FreshWal::Writing(const void* data, int amount, sqlite3_int64 offset) {
+  firstHeader_ = false;
   if (fresh_) {
     fresh_ = false;
     struct stat now {};
     // Any write or truncation since, by anyone, changes the time of change.
-    header_ = offset == 0 && amount == WalHeaderSize && stat(path_, &now) == 0 &&
-              now.st_dev == device_ && now.st_ino == inode_ && now.st_size == 0 &&
-              now.st_ctim.tv_sec == changed_.tv_sec && now.st_ctim.tv_nsec == changed_.tv_nsec;
+    firstHeader_ = offset == 0 && amount == WalHeaderSize && stat(path_, &now) == 0 &&
+                   now.st_dev == device_ && now.st_ino == inode_ && now.st_size == 0 &&
+                   now.st_ctim.tv_sec == changed_.tv_sec && now.st_ctim.tv_nsec == changed_.tv_nsec;
+    // A WAL someone else wrote into first is not all this connection's.
+    made_ = firstHeader_;
   }
+  if (offset == 0 && amount == WalHeaderSize) std::memcpy(written_, data, WalHeaderSize);
+  end_ = offset + amount;
   headerUnsynced_ = false;
   synced_ = false;
 }
 
-bool FreshWal::LeaveOutSync() {
+void FreshWal::Written(bool done) {
+  headerUnsynced_ = firstHeader_ && done;
+  if (done) extent_ = std::max(extent_, end_);
+}
+
+bool FreshWal::LeaveOutSync(sqlite3_file* wal) {
   if (headerUnsynced_) {
     headerUnsynced_ = false;
     return true;
   }
   if (!synced_) return false;
-  struct stat now {};
-  // Another connection's write, or truncation, changes the time of change.
-  return stat(path_, &now) == 0 && now.st_dev == device_ && now.st_ino == inode_ &&
-         now.st_size == syncedSize_ && now.st_ctim.tv_sec == syncedChange_.tv_sec &&
-         now.st_ctim.tv_nsec == syncedChange_.tv_nsec;
-}
-
-void FreshWal::Synced() {
-  struct stat now {};
-  synced_ = made_ && stat(path_, &now) == 0 && now.st_dev == device_ && now.st_ino == inode_;
-  syncedSize_ = now.st_size;
-  syncedChange_ = now.st_ctim;
+  sqlite3_int64 size = 0;
+  unsigned char header[WalHeaderSize] = {};
+  return wal->pMethods->xFileSize(wal, &size) == SQLITE_OK && size == end_ &&
+         wal->pMethods->xRead(wal, header, WalHeaderSize, 0) == SQLITE_OK &&
+         std::memcmp(header, written_, WalHeaderSize) == 0;
 }
 
 }  // namespace recman

@@ -11,10 +11,12 @@
 //
 // And before a checkpoint copies the WAL into the file SQLite syncs the WAL
 // again, in case its frames were written by a connection that did not sync
-// them. When this connection synced the WAL it made and no one has written
-// to it since (the same size and time of change as right after that sync,
-// nothing written through this connection), that sync has nothing to write:
-// a write into the file and its close cost three syncs instead of four.
+// them. That sync has nothing to write when this connection's last sync of
+// the WAL it made came after its last write, which ended the WAL, and no
+// one has written since: anyone's write would have made the WAL longer, or
+// started it again with a header of its own (new salts), since nothing
+// lies after the last commit to write over. A write into the file and its
+// close cost three syncs instead of four, and a commit no look of its own.
 #pragma once
 
 #include <sqlite3.h>
@@ -32,26 +34,27 @@ class FreshWal {
  public:
   // Just after SQLite opened the WAL at path (kept by SQLite while open).
   void Opened(const char* path);
-  // Before a write; then Written with whether it went through.
-  void Writing(int amount, sqlite3_int64 offset);
-  void Written(bool done) { headerUnsynced_ = header_ && done; }
-  void Truncated() { fresh_ = header_ = headerUnsynced_ = synced_ = false; }
-  // Whether this sync is the one right after the header of a WAL that held
-  // nothing, which the commit's sync next takes with the frames, or one
-  // with nothing written since the last.
-  bool LeaveOutSync();
+  // Before a write of data; then Written with whether it went through.
+  void Writing(const void* data, int amount, sqlite3_int64 offset);
+  void Written(bool done);
+  void Truncated() { fresh_ = firstHeader_ = headerUnsynced_ = synced_ = made_ = false; }
+  // Whether this sync of wal is the one right after the header of a WAL
+  // that held nothing, which the commit's sync next takes with the frames,
+  // or one with nothing written since the last.
+  bool LeaveOutSync(sqlite3_file* wal);
   // After a sync that went through.
-  void Synced();
+  void Synced() { synced_ = made_ && end_ == extent_; }
 
  private:
   const char* path_ = nullptr;
-  bool fresh_ = false;           // noted fresh, not written by this connection yet
-  bool header_ = false;          // the write under way is that first header
-  bool headerUnsynced_ = false;  // it was the last write
-  bool made_ = false;            // made by the engine, claimed by this connection
-  bool synced_ = false;          // synced, and nothing written through this connection since
-  off_t syncedSize_ = 0;         // the WAL right after that sync
-  timespec syncedChange_{};
+  bool fresh_ = false;              // noted fresh, not written by this connection yet
+  bool firstHeader_ = false;        // the write under way is that first header
+  bool headerUnsynced_ = false;     // it was the last write
+  bool made_ = false;               // made by the engine, its header written here
+  bool synced_ = false;             // synced since the last write, which ended the WAL
+  sqlite3_int64 end_ = 0;           // where the last write ended
+  sqlite3_int64 extent_ = 0;        // where the furthest one did
+  unsigned char written_[32] = {};  // the last header written
   dev_t device_ = 0;
   ino_t inode_ = 0;
   timespec changed_{};

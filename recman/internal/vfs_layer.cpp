@@ -98,7 +98,7 @@ int Write(sqlite3_file* file, const void* data, int amount, sqlite3_int64 offset
         Base(file)->pMethods->xFileSize(Base(file), &size) == SQLITE_OK && size > 0) {
       if (const int rc = state.of->notice->Tell(); rc != SQLITE_OK) return rc;
     }
-    state.fresh.Writing(amount, offset);
+    state.fresh.Writing(data, amount, offset);
   }
   const int rc = Base(file)->pMethods->xWrite(Base(file), data, amount, offset);
   if (state.wal) state.fresh.Written(rc == SQLITE_OK);
@@ -123,7 +123,7 @@ int Truncate(sqlite3_file* file, sqlite3_int64 size) {
 
 int Sync(sqlite3_file* file, int flags) {
   FileState& state = State(file);
-  if (state.wal && state.fresh.LeaveOutSync()) return SQLITE_OK;
+  if (state.wal && state.fresh.LeaveOutSync(Base(file))) return SQLITE_OK;
   const int rc = Base(file)->pMethods->xSync(Base(file), flags);
   if (state.wal && rc == SQLITE_OK) state.fresh.Synced();
   if (state.database && state.notice) state.notice->Done();
