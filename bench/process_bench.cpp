@@ -135,7 +135,8 @@ void ErrfileImportJson(benchmark::State& state) {
 
 // The sqlite3 shell's .import of the CSV into a temporary table, then one
 // INSERT that lays out each record and its key as the engine stores them,
-// in one transaction with the engine's synchronous setting.
+// and the record count the file keeps set to match, in one transaction
+// with the engine's synchronous setting.
 std::vector<std::string> ShellImportArgv(const std::string& target, const std::string& csv) {
   std::string bytes;
   for (int b = 0; b < 256; ++b) {
@@ -160,6 +161,8 @@ std::vector<std::string> ShellImportArgv(const std::string& target, const std::s
           "CREATE TEMP TABLE csv(number INTEGER, name TEXT, text TEXT)",
           ".import --csv --skip 1 " + csv + " csv",
           insert,
+          "UPDATE sqlite_sequence SET seq = (SELECT count(*) FROM records) "
+          "WHERE name = 'record count'",
           "COMMIT"};
 }
 
