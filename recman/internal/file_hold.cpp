@@ -68,4 +68,9 @@ bool FileHold::HeaderNamesWal() const {
   return fd_ >= 0 && pread(fd_, &version, 1, ReadVersionOffset) == 1 && version == 2;
 }
 
+bool FileHold::ReadHeader(std::span<std::uint8_t, 100> header) const {
+  return fd_ >= 0 &&
+         pread(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
+}
+
 }  // namespace recman

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "internal/file_system.h"
@@ -57,6 +58,9 @@ class FileHold {
   // Whether the file's header names WAL (its read version byte 2, as SQLite
   // reads it), read through the descriptor.
   bool HeaderNamesWal() const;
+  // The first bytes of the file, SQLite's header, through the descriptor;
+  // false when the file is shorter.
+  bool ReadHeader(std::span<std::uint8_t, 100> header) const;
 
  private:
   int fd_ = -1;

@@ -17,7 +17,8 @@ bool MayWriteBeside(const std::string& path, const SideFiles& side) {
 
 // The identifying read, then the header through the hold's descriptor.
 std::int16_t CheckOurs(const std::string& path, const FileHold& hold) {
-  if (const std::int16_t status = RecordStore::Probe(path); status != BTR_SUCCESS) return status;
+  if (const std::int16_t status = RecordStore::Probe(path, &hold); status != BTR_SUCCESS)
+    return status;
   return hold.HeaderNamesWal() ? BTR_SUCCESS : BTR_NOT_OUR_FILE;
 }
 
@@ -41,7 +42,8 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   if (kind == ConnectionKind::Shared) {
     if (const std::int16_t status = hold.HoldShared(); status != BTR_SUCCESS) return status;
   }
-  if (const int error = MakeMissingSideFiles(path, access, kind == ConnectionKind::Shared);
+  MadeSideFiles made;
+  if (const int error = MakeMissingSideFiles(path, access, kind == ConnectionKind::Shared, made);
       error != 0)
     return CreateStatusFromErrno(error);
   // Under the names now lie the files SQLite will open, made here or checked
@@ -49,7 +51,10 @@ std::int16_t OpenToWrite(const std::string& path, const FileIdentity& identity,
   SideFiles side;
   if (const std::int16_t status = InspectSideFiles(path, access, side); status != BTR_SUCCESS)
     return status;
-  return RecordStore::Open(path, access, kind, std::move(hold), store);
+  const std::int16_t status = RecordStore::Open(path, access, kind, std::move(hold), store);
+  // A file that claimed to be ours and is not is left as it was.
+  if (status == BTR_NOT_OUR_FILE) made.Remove();
+  return status;
 }
 
 // For a user who may not write the file, whose SQLite could not make the

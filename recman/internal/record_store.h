@@ -61,8 +61,11 @@ class RecordStore {
   static std::int16_t Open(const std::string& path, const FileAccess& access, ConnectionKind kind,
                            FileHold hold, std::unique_ptr<RecordStore>& store);
   // Whether a file is ours, read without locks and without touching any
-  // journal beside it. 0, 30, 46, 2...
-  static std::int16_t Probe(const std::string& path);
+  // journal beside it. 0, 30, 46, 2... With the hold of an open that goes
+  // on to check the file through the connection it keeps, a file alone (no
+  // WAL beside it) is judged by its header, read through the hold, instead
+  // of by a connection of its own.
+  static std::int16_t Probe(const std::string& path, const FileHold* opening = nullptr);
 
   ~RecordStore();
   RecordStore(const RecordStore&) = delete;

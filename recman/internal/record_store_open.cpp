@@ -1,5 +1,7 @@
 // Whether a file is ours, and opening it: the file alone, or with the WAL
 // beside it, must pass the schema's check before a store is made.
+#include <array>
+
 #include "internal/file_system.h"
 #include "internal/record_store.h"
 #include "internal/rewrite_notice.h"
@@ -42,10 +44,19 @@ constexpr int ReaderAttempts = 3;
 
 }  // namespace
 
-std::int16_t RecordStore::Probe(const std::string& path) {
+std::int16_t RecordStore::Probe(const std::string& path, const FileHold* opening) {
   // The engine never writes a rollback journal: one beside the file belongs
   // to another database, and SQLite would play it back into this one.
   if (NonEmptyFileBeside(path, "-journal")) return BTR_NOT_OUR_FILE;
+  const bool wal = NonEmptyFileBeside(path, "-wal");
+  if (opening != nullptr && !wal) {
+    // The file alone is the whole of it, and the connection kept checks
+    // its definition and schema before anything is read; one that claims
+    // to be ours and is not is refused there, and whatever its open made
+    // beside it goes again.
+    std::array<std::uint8_t, 100> header{};
+    return opening->ReadHeader(header) && HeaderClaimsOurs(header) ? BTR_SUCCESS : BTR_NOT_OUR_FILE;
+  }
   const std::int16_t checked = CheckMainFileAlone(path);
   if (checked != BTR_SUCCESS && checked != BTR_NOT_OUR_FILE) return checked;
   // With a WAL beside it the file alone does not say enough: during a
@@ -55,7 +66,7 @@ std::int16_t RecordStore::Probe(const std::string& path) {
   // kept, which leaves a file it refuses as it was; with no index there, by
   // a connection that keeps its index in its own memory, so nothing is
   // created.
-  if (!NonEmptyFileBeside(path, "-wal")) return checked;
+  if (!wal) return checked;
   int error = 0;
   if (LookUpName(path + "-shm", error) == NameUse::Taken) return BTR_SUCCESS;
   const std::int16_t withWal = CheckWithWal(path);

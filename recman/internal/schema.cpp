@@ -119,6 +119,19 @@ std::string KeyColumn(std::size_t key) {
   return column;
 }
 
+bool HeaderClaimsOurs(std::span<const std::uint8_t, 100> header) {
+  constexpr char Magic[] = "SQLite format 3";  // with its ending zero: 16 bytes
+  const auto bigEndian = [&header](std::size_t at) {
+    return std::int64_t{header[at]} << 24 | std::int64_t{header[at + 1]} << 16 |
+           std::int64_t{header[at + 2]} << 8 | std::int64_t{header[at + 3]};
+  };
+  // Bytes 18 and 19: the write and read versions, 2 for WAL.
+  const std::int64_t version = bigEndian(60);
+  return std::equal(header.begin(), header.begin() + sizeof Magic, Magic) && header[18] == 2 &&
+         header[19] == 2 && bigEndian(68) == ApplicationId &&
+         (version == FormatVersion || version == CountedFormatVersion);
+}
+
 int CreateSchema(sqlite3* db, const FileDefinition& definition) {
   for (const SchemaObject& object : ExpectedSchema(definition)) {
     if (object.name == "sqlite_sequence") continue;  // SQLite makes it with the AUTOINCREMENT table

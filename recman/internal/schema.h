@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "internal/file_definition.h"
@@ -26,6 +27,12 @@ inline constexpr const char* RecordCountRow = "record count";
 int CreateSchema(sqlite3* db, const FileDefinition& definition);
 // Removes everything CreateSchema made. The SQLite result code.
 int DropSchema(sqlite3* db);
+
+// Whether SQLite's header of a file (its first 100 bytes) says that it is
+// one of ours: a database in WAL mode with our application id and a format
+// version this build reads. Says nothing of the rest, which ReadAndCheck
+// checks.
+bool HeaderClaimsOurs(std::span<const std::uint8_t, 100> header);
 
 // Reads and checks the file: application id, format version, the stored
 // definition and a schema that is exactly ours. 0 with the definition and

@@ -135,7 +135,8 @@ void TidyOwnSideFiles(const std::string& path, const FileAccess& access) {
   }
 }
 
-int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex) {
+int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex,
+                         MadeSideFiles& made) {
   for (const SideKind kind : {SideKind::Wal, SideKind::Index}) {
     if (!withIndex && kind == SideKind::Index) continue;
     const std::string beside = path + (kind == SideKind::Wal ? "-wal" : "-shm");
@@ -153,10 +154,26 @@ int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool
     struct stat info {};
     if (fstat(fd, &info) == 0)
       static_cast<void>(fchmod(fd, SideFileMode(kind, access.mode, info.st_gid, access)));
-    if (kind == SideKind::Wal && fstat(fd, &info) == 0) NoteFreshWal(info);
+    if (fstat(fd, &info) == 0) {
+      if (kind == SideKind::Wal) NoteFreshWal(info);
+      made.Add(beside, info, kind == SideKind::Wal);
+    }
     close(fd);
   }
   return 0;
+}
+
+void MadeSideFiles::Add(std::string path, const struct stat& made, bool wal) {
+  made_.push_back({std::move(path), made.st_dev, made.st_ino, wal});
+}
+
+void MadeSideFiles::Remove() const {
+  for (const Made& made : made_) {
+    struct stat now {};
+    if (lstat(made.path.c_str(), &now) == 0 && now.st_dev == made.device &&
+        now.st_ino == made.inode && S_ISREG(now.st_mode) && (!made.wal || now.st_size == 0))
+      unlink(made.path.c_str());
+  }
 }
 
 }  // namespace recman

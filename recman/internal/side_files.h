@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "internal/file_system.h"
 #include "internal/sqlite_connection.h"
@@ -81,7 +82,29 @@ void TidyOwnSideFiles(const std::string& path, const FileAccess& access);
 // file's owner) but before SQLite opens them: a name that holds a file of
 // ours cannot be taken by someone who plants his own there between the
 // check and SQLite's open. Empty, they are nothing to SQLite. 0 or the
-// errno.
-int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex);
+// errno. made gets the files made.
+class MadeSideFiles;
+int MakeMissingSideFiles(const std::string& path, const FileAccess& access, bool withIndex,
+                         MadeSideFiles& made);
+
+// The side files an open made, removed again when the file is refused: each
+// only while it is still the one made, and a WAL only while it holds
+// nothing (an index holds only what the refused open's connection put
+// there). In a sticky folder no one else can take a name of this user's
+// file away.
+class MadeSideFiles {
+ public:
+  void Add(std::string path, const struct stat& made, bool wal);
+  void Remove() const;
+
+ private:
+  struct Made {
+    std::string path;
+    dev_t device;
+    ino_t inode;
+    bool wal;
+  };
+  std::vector<Made> made_;
+};
 
 }  // namespace recman
